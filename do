@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+BUILD=${BUILD_DIR:-$ROOT/build}
+
+# The Debian packages the build, the tests and the programs need.
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-svg-dev
+  libjpeg-dev libopenjp2-7-dev libopenjp2-tools libpng-dev libgif-dev zlib1g-dev
+  libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libemf2svg-dev
+  libgtest-dev libbenchmark-dev xvfb xauth
+)
+# What the benchmarks compare against.
+PEER_PACKAGES=(imagemagick libvips-tools)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+deps() { install_missing "${PACKAGES[@]}"; }
+
+build() {
+  deps
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD"
+}
+
+run() {
+  local name=${1:-}
+  case "$name" in
+    scalewise) ;;
+    "") echo "usage: ./do run scalewise [ARGS...]" >&2; exit 2 ;;
+    *) echo "unknown program: $name (known: scalewise)" >&2; exit 2 ;;
+  esac
+  shift
+  build
+  exec "$BUILD/bin/$name" "$@"
+}
+
+test_all() {
+  build
+  # Tests never touch the real user's files: a private HOME and XDG folders for the run.
+  local home
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
+  chmod 700 "$home/runtime"
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+}
+
+bench() {
+  build
+  install_missing "${PEER_PACKAGES[@]}"
+  "$BUILD/bin/benchmarks" "$@"
+  "$ROOT/bench/peers.sh" "$BUILD/bin/scalewise"
+}
+
+command=${1:-}
+[ $# -gt 0 ] && shift
+case "$command" in
+  deps) deps ;;
+  build) build ;;
+  run) run "$@" ;;
+  test) test_all ;;
+  bench) bench "$@" ;;
+  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench" >&2; exit 2 ;;
+esac

@@ -1,0 +1,248 @@
+#include "ResizeJob.h"
+
+#include "AtomicFile.h"
+#include "BasicRoutines.h"
+#include "JpegCodec.h"
+#include "Messages.h"
+#include "PictureDecoding.h"
+#include "Resampler.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <new>
+
+namespace scalewise {
+
+using quarn::MesajError;
+using quarn::MesajWarning;
+
+namespace {
+
+const QString OutputFolderName = QStringLiteral("Output/");
+
+QString SizeText(const TTargetSize &size)
+{
+    return QString::number(size.Width) + QStringLiteral(" x ") + QString::number(size.Height);
+}
+
+// A size the resampler and a JPEG file can both take; otherwise the log line that refuses it.
+QString TargetSizeRefusal(const TTargetSize &size, const QString &path)
+{
+    if (size.Width < 1 || size.Height < 1)
+        return QStringLiteral("WARNING! Target size too small (") + SizeText(size) +
+               QStringLiteral("): ") + path;
+    if (size.Width > MaximumJpegSide || size.Height > MaximumJpegSide)
+        return QStringLiteral("WARNING! Target size too large for a JPEG file (") + SizeText(size) +
+               QStringLiteral("): ") + path;
+    return {};
+}
+
+} // namespace
+
+QString JobTimestamp()
+{
+    const QLocale locale = QLocale::system();
+    // The long time format may name the time zone; the log shows the clock time only.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*"))).remove(QStringLiteral("()"));
+    const QDateTime now = QDateTime::currentDateTime();
+    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(now.time(), timeFormat.trimmed());
+}
+
+TResizeJob::TResizeJob(TResizeJobHost &host) : FHost(host) {}
+
+void TResizeJob::AbortJob()
+{
+    FAbortRequested = true;
+}
+
+void TResizeJob::ClearAbortRequest()
+{
+    FAbortRequested = false;
+}
+
+QString TResizeJob::InvalidFactorMessage(double factor)
+{
+    return QStringLiteral("Invalid \"x\" factor! (") + quarn::Real2Str(factor, 2) +
+           QStringLiteral(")\r\nPlease choose a resize factor higher than 1.");
+}
+
+void TResizeJob::WriteLogHeader(const QString &title)
+{
+    if (FHost.LogHoldsOnlyWelcome())
+        FHost.ClearLog();
+    FHost.AppendLog(QStringLiteral("\r\n\r\n"));
+    FHost.AppendLog(JobTimestamp() + title);
+    FHost.AppendLog(QString());
+}
+
+QString TResizeJob::ElapsedSeconds() const
+{
+    // A monotonic clock: the count neither wraps nor jumps with the wall clock.
+    return quarn::Real2Str(static_cast<double>(FStartTime.elapsed()) / 1000.0, 2);
+}
+
+JobEnd TResizeJob::RunBatchJob()
+{
+    FHost.SetActionsEnabled(false, true);
+    FAbortRequested = false;
+    FHost.SetPreviewFitMode();
+    FHost.SetStatus(QStringLiteral("Working..."));
+
+    if (FHost.ListCount() == 0) {
+        MesajWarning(QStringLiteral("No pictures to process"));
+        FHost.SetActionsEnabled(true, false);
+        return JobEnd::NotStarted;
+    }
+    if (FHost.SelectedNames().isEmpty())
+        MesajWarning(QStringLiteral("Please select the file(s) you want to resize!"));
+
+    const QString folder = quarn::Trail(FHost.FolderText());
+    const QString outputFolder = folder + OutputFolderName;
+    // A failure is not reported here: each save then fails with its own message.
+    quarn::ForceFolder(outputFolder);
+
+    WriteLogHeader(QStringLiteral(" NEW BATCH JOB STARTED"));
+    FHost.SetBusyCursor(true);
+    const QStringList names = FHost.SelectedNames();
+    FStartTime.start();
+
+    for (const QString &name : names) {
+        if (QFileInfo::exists(folder + name))
+            FHost.SetCurrentEntry(name);
+        FHost.ProcessEvents();
+        if (FAbortRequested) {
+            FHost.SetStatus(QStringLiteral("Process aborted."));
+            FHost.AppendLog(QStringLiteral("Process aborted."));
+            break;
+        }
+        const TPictureResult result = ResizeOnePicture(folder + name, outputFolder);
+        if (result.Outcome == PictureOutcome::Saved)
+            FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
+        else if (result.Outcome == PictureOutcome::Stop)
+            break;
+    }
+
+    FHost.SetActionsEnabled(true, false);
+    FHost.SetBusyCursor(false);
+    FHost.SetStatus(QStringLiteral("Batch job done in ") + ElapsedSeconds() + QStringLiteral(" sec"));
+    return JobEnd::Finished;
+}
+
+JobEnd TResizeJob::RunSingleJob()
+{
+    FHost.SetActionsEnabled(false, false);
+    FAbortRequested = false;
+    FHost.SetPreviewFitMode();
+    FHost.SetStatus(QStringLiteral("Working..."));
+
+    if (FHost.SelectedNames().isEmpty())
+        MesajWarning(QStringLiteral("Please select the file(s) you want to resize!"));
+
+    const QString outputFolder = quarn::Trail(FHost.FolderText()) + OutputFolderName;
+    quarn::ForceFolder(outputFolder);
+
+    const QString picturePath = FHost.CurrentEntryPath();
+    if (!quarn::FileExistsMsg(picturePath)) {
+        FHost.SetActionsEnabled(true, false);
+        return JobEnd::NotStarted;
+    }
+
+    WriteLogHeader(QStringLiteral(" RESIZING SINGLE IMAGE"));
+    FHost.SetBusyCursor(true);
+    FStartTime.start();
+    const TPictureResult result = ResizeOnePicture(picturePath, outputFolder);
+    if (result.Outcome == PictureOutcome::Saved)
+        FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
+
+    FHost.SetActionsEnabled(true, false);
+    FHost.SetBusyCursor(false);
+    FHost.SetStatus(QStringLiteral("Job done in ") + ElapsedSeconds() + QStringLiteral(" sec"));
+    return JobEnd::Finished;
+}
+
+TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QString &outputFolder)
+{
+    const TResizeSettings settings = FHost.CurrentSettings();
+    TPictureResult result;
+
+    const TDecodedPicture decoded = DecodePictureByExtension(picturePath);
+    if (decoded.Image.isNull()) {
+        FHost.AppendLog(QStringLiteral("ERROR! Cannot open picture: ") + picturePath);
+        return result;
+    }
+    const QImage &picture = decoded.Image;
+    FHost.ShowPicture(picture, settings.ShowPreview);
+
+    if (settings.Protect && picture.width() > HugePictureSide && picture.height() > HugePictureSide) {
+        FHost.AppendLog(QStringLiteral("WARNING! Huge image: ") + picturePath);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+
+    const int quality = std::clamp(settings.Quality, MinimumQuality, MaximumQuality);
+
+    if (!IsFactorValid(settings)) {
+        MesajError(InvalidFactorMessage(ResizeFactor(settings)));
+        FHost.FocusFactorBox();
+        result.Outcome = PictureOutcome::Stop;
+        return result;
+    }
+
+    // No mode at all can only come from a hand-edited settings file; the picture is left
+    // alone and named in the log.
+    const std::optional<TTargetSize> target =
+        ComputeTargetSize(settings, picture.width(), picture.height());
+    if (!target) {
+        FHost.AppendLog(QStringLiteral("WARNING! No resize mode is chosen: ") + picturePath);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+    if (const QString refusal = TargetSizeRefusal(*target, picturePath); !refusal.isEmpty()) {
+        FHost.AppendLog(refusal);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+
+    const QString outputPath = OutputPath(outputFolder, picturePath, settings);
+    if (!settings.Overwrite && QFileInfo::exists(outputPath)) {
+        FHost.AppendLog(QStringLiteral("WARNING! File already exists (not overwritten): ") + outputPath);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+
+    const quarn::ResamplingFilter &filter = quarn::FilterTable[EffectiveFilterIndex(settings)];
+    QImage destination(static_cast<int>(target->Width), static_cast<int>(target->Height),
+                       QImage::Format_BGR888);
+    try {
+        if (destination.isNull())
+            throw std::bad_alloc();
+        quarn::ResampleGraphic(picture, destination, filter.Kernel, filter.Support);
+    } catch (const std::bad_alloc &) {
+        FHost.AppendLog(QStringLiteral("ERROR! Not enough memory to resize picture: ") + picturePath);
+        return result;
+    } catch (const std::exception &error) {
+        FHost.AppendLog(QStringLiteral("ERROR! Cannot resize picture: ") + picturePath +
+                        QStringLiteral(" (") + QString::fromLocal8Bit(error.what()) + u')');
+        return result;
+    }
+
+    const quarn::TJpegEncodeResult encoded = quarn::EncodeJpeg(destination, quality);
+    if (!encoded.ErrorText.isEmpty() ||
+        !quarn::WriteFileAtomically(outputPath, encoded.Data).isEmpty()) {
+        const QString message = QStringLiteral("Cannot save file as: ") + outputPath;
+        MesajError(message);
+        FHost.AppendLog(message);
+        return result;
+    }
+    result.Outcome = PictureOutcome::Saved;
+    result.OutputPath = outputPath;
+    return result;
+}
+
+} // namespace scalewise

@@ -1,0 +1,84 @@
+#pragma once
+
+// Scalewise's resize jobs: the batch job over the selected pictures and the single-picture job.
+// The job talks to whoever drives it (the window or the command line) through TResizeJobHost
+// and to the user through the toolkit's message routines.
+
+#include "ResizeSettings.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace scalewise {
+
+class TResizeJobHost {
+public:
+    virtual ~TResizeJobHost() = default;
+
+    // Read when a job starts and again before each picture, so changes made while a batch
+    // runs take effect from the next picture on.
+    virtual TResizeSettings CurrentSettings() const = 0;
+    virtual QString FolderText() const = 0;
+    virtual int ListCount() const = 0;
+    // Names of the selected entries, in list order.
+    virtual QStringList SelectedNames() const = 0;
+    // Full path of the list's current entry, empty when there is none.
+    virtual QString CurrentEntryPath() const = 0;
+    virtual void SetCurrentEntry(const QString &name) = 0;
+
+    // Lets the rest of the program react (the Abort action among others).
+    virtual void ProcessEvents() = 0;
+
+    virtual bool LogHoldsOnlyWelcome() const = 0;
+    virtual void ClearLog() = 0;
+    virtual void AppendLog(const QString &line) = 0;
+    virtual void SetStatus(const QString &text) = 0;
+
+    virtual void SetActionsEnabled(bool resizeSelected, bool abort) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    virtual void SetPreviewFitMode() = 0;
+    // `redrawNow` asks for an immediate repaint; otherwise the picture shows at the next one.
+    virtual void ShowPicture(const QImage &picture, bool redrawNow) = 0;
+    virtual void FocusFactorBox() = 0;
+};
+
+enum class PictureOutcome { Saved, Skipped, Failed, Stop };
+
+struct TPictureResult {
+    PictureOutcome Outcome = PictureOutcome::Failed;
+    QString OutputPath; // set when saved
+};
+
+// How a job ended, for the command line's exit code.
+enum class JobEnd { NotStarted, Finished };
+
+class TResizeJob {
+public:
+    explicit TResizeJob(TResizeJobHost &host);
+
+    JobEnd RunBatchJob();
+    JobEnd RunSingleJob();
+    void AbortJob();
+    void ClearAbortRequest();
+    bool AbortRequested() const { return FAbortRequested; }
+
+    TPictureResult ResizeOnePicture(const QString &picturePath, const QString &outputFolder);
+
+    // The "x" factor refusal, shown once per refused picture.
+    static QString InvalidFactorMessage(double factor);
+
+private:
+    void WriteLogHeader(const QString &title);
+    QString ElapsedSeconds() const;
+
+    TResizeJobHost &FHost;
+    bool FAbortRequested = false;
+    QElapsedTimer FStartTime;
+};
+
+// The date and time at the head of a job, in the system's short date and long time format.
+QString JobTimestamp();
+
+} // namespace scalewise

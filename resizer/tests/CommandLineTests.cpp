@@ -1,0 +1,207 @@
+#include "CommandLine.h"
+#include "JobFixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace scalewise;
+using namespace scalewise::testing;
+
+TEST(CommandLineParse, DefaultsAndEveryOption)
+{
+    TCommandLineParse parse = ParseCommandLine({"--resize", "/pictures"});
+    ASSERT_TRUE(parse.Job.has_value()) << parse.Error.toStdString();
+    const TResizeSettings defaults;
+    EXPECT_EQ(parse.Job->Folder, QStringLiteral("/pictures"));
+    EXPECT_TRUE(parse.Job->Files.isEmpty());
+    EXPECT_EQ(parse.Job->Settings.Mode, ResizeMode::DecreaseTimes);
+    EXPECT_EQ(parse.Job->Settings.Round, 2);
+    EXPECT_EQ(parse.Job->Settings.Zecimal, 0);
+    EXPECT_EQ(parse.Job->Settings.Width, 200);
+    EXPECT_EQ(parse.Job->Settings.Height, 10);
+    EXPECT_EQ(parse.Job->Settings.WH, 600);
+    EXPECT_EQ(parse.Job->Settings.FilterIndex, 6);
+    EXPECT_EQ(parse.Job->Settings.Quality, 74);
+    EXPECT_TRUE(parse.Job->Settings.Overwrite);
+    EXPECT_TRUE(parse.Job->Settings.Protect);
+    EXPECT_FALSE(parse.Job->Settings.AddFilterName);
+
+    parse = ParseCommandLine({"--resize", "/p", "b.jpg", "--mode", "same-height", "a.png", "--factor", "10.9",
+                              "--width", "640", "--height", "480", "--side", "-7", "--filter", "Lanczos3",
+                              "--quality", "95", "--add-filter-name", "--no-overwrite", "--no-protect"});
+    ASSERT_TRUE(parse.Job.has_value()) << parse.Error.toStdString();
+    const TResizeSettings &s = parse.Job->Settings;
+    EXPECT_EQ(parse.Job->Files, (QStringList{"b.jpg", "a.png"}));
+    EXPECT_EQ(s.Mode, ResizeMode::SameHeight);
+    EXPECT_EQ(s.Round, 10);
+    EXPECT_EQ(s.Zecimal, 9);
+    EXPECT_EQ(s.Width, 640);
+    EXPECT_EQ(s.Height, 480);
+    EXPECT_EQ(s.WH, -7);
+    EXPECT_EQ(s.FilterIndex, 4);
+    EXPECT_EQ(s.Quality, 95);
+    EXPECT_TRUE(s.AddFilterName);
+    EXPECT_FALSE(s.Overwrite);
+    EXPECT_FALSE(s.Protect);
+}
+
+TEST(CommandLineParse, UsageErrors)
+{
+    const QStringList cases[] = {
+        {"--resize"},
+        {"--resize", "/p", "--mode", "sideways"},
+        {"--resize", "/p", "--factor", "0.5"},
+        {"--resize", "/p", "--factor", "11"},
+        {"--resize", "/p", "--factor", "2.25"},
+        {"--resize", "/p", "--factor", "2."},
+        {"--resize", "/p", "--width", "9"},
+        {"--resize", "/p", "--height", "20001"},
+        {"--resize", "/p", "--quality", "96"},
+        {"--resize", "/p", "--quality", "high"},
+        {"--resize", "/p", "--filter", "Gauss"},
+        {"--resize", "/p", "--side"},
+        {"--resize", "/p", "--frobnicate"},
+    };
+    for (const QStringList &arguments : cases) {
+        const TCommandLineParse parse = ParseCommandLine(arguments);
+        EXPECT_FALSE(parse.Job.has_value()) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(parse.Error.isEmpty()) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST(CommandLineParse, ListsPicturesByMaskSortedWithoutCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"b.JPG", "A.png", "c.jp", ".hidden.gif", "d.txt", "e.jpeg", "F.Bmp", "g.tif"})
+        ASSERT_TRUE(WriteBytes(dir.filePath(QString::fromUtf8(name)), "x"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    EXPECT_EQ(ListPictures(dir.path()),
+              (QStringList{".hidden.gif", "A.png", "b.JPG", "c.jp", "e.jpeg", "F.Bmp"}));
+}
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QStringList Output;
+    QString Errors;
+};
+
+TRun RunScalewise(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(SCALEWISE_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    TRun run;
+    run.ExitCode = process.exitCode();
+    run.Output = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+    if (!run.Output.isEmpty() && run.Output.last().isEmpty())
+        run.Output.removeLast();
+    run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(CommandLineRun, LogOnStandardOutputAndStatusLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteJpeg(dir.filePath("b.jpg"), 100, 50));
+    ASSERT_TRUE(WriteBytes(dir.filePath("A.png"), "broken"));
+    ASSERT_TRUE(WriteBytes(dir.filePath("notes.txt"), "not listed"));
+
+    const TRun run = RunScalewise({"--resize", dir.path(), "--factor", "2.5", "--filter", "Mitchell",
+                                   "--add-filter-name"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    ASSERT_EQ(run.Output.size(), 8) << run.Output.join('\n').toStdString();
+    // The header entry is two line breaks of its own, then the title line and an empty line.
+    EXPECT_EQ(run.Output.mid(0, 3), (QStringList{"", "", ""}));
+    EXPECT_TRUE(run.Output[3].endsWith(QStringLiteral(" NEW BATCH JOB STARTED")));
+    EXPECT_EQ(run.Output[4], QString());
+    EXPECT_EQ(run.Output[5], QStringLiteral("ERROR! Cannot open picture: ") + dir.filePath("A.png"));
+    EXPECT_EQ(run.Output[6], QStringLiteral("File resized and saved as: ") + dir.path() +
+                                 QStringLiteral("/Output/b Mitchell.jpg"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Batch job done in \\d+(\\.\\d{1,2})? sec$"))
+                    .match(run.Output[7]).hasMatch());
+    EXPECT_EQ(QImage(dir.path() + QStringLiteral("/Output/b Mitchell.jpg")).size(), QSize(40, 20));
+    EXPECT_TRUE(run.Errors.isEmpty());
+}
+
+TEST(CommandLineRun, NamedFilesInTheirOrderAndMessagesOnStandardError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteJpeg(dir.filePath("a.jpg"), 30, 30));
+    ASSERT_TRUE(WriteJpeg(dir.filePath("b.jpg"), 30, 30));
+
+    TRun run = RunScalewise({"--resize", dir.path(), "b.jpg", "--factor", "1"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Errors, QStringLiteral("Error: Invalid \"x\" factor! (1)\nPlease choose a resize factor higher than 1.\n"));
+    EXPECT_TRUE(run.Output.last().startsWith(QStringLiteral("Batch job done in ")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/Output/b.jpg")));
+
+    run = RunScalewise({"--resize", dir.path(), "b.jpg", "a.jpg", "--mode", "same-width", "--side", "12"});
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Output.size(), 8);
+    EXPECT_TRUE(run.Output[5].endsWith(QStringLiteral("/Output/b.jpg")));
+    EXPECT_TRUE(run.Output[6].endsWith(QStringLiteral("/Output/a.jpg")));
+}
+
+TEST(CommandLineRun, ExitCodes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRun run = RunScalewise({"--resize", dir.path()});
+    EXPECT_EQ(run.ExitCode, 1) << "an empty folder has no pictures to process";
+    EXPECT_EQ(run.Errors, QStringLiteral("Warning: No pictures to process\n"));
+    EXPECT_TRUE(run.Output.isEmpty());
+
+    run = RunScalewise({"--resize", dir.path(), "--quality", "200"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("usage: scalewise --resize FOLDER")));
+
+    run = RunScalewise({"--resize", "--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Output.join('\n').contains(QStringLiteral("usage: scalewise --resize FOLDER")));
+}
+
+TEST(CommandLineRun, InterruptFinishesThePictureInProgressAndStops)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int count = 40;
+    for (int at = 0; at < count; ++at)
+        ASSERT_TRUE(WriteJpeg(dir.filePath(QStringLiteral("p%1.jpg").arg(at, 2, 10, QChar(u'0'))), 1200, 900));
+
+    QProcess process;
+    process.start(QStringLiteral(SCALEWISE_EXECUTABLE),
+                  {"--resize", dir.path(), "--filter", "Lanczos3", "--factor", "1.1"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray output;
+    while (!output.contains("File resized and saved as: ") && process.waitForReadyRead(60000))
+        output += process.readAllStandardOutput();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    output += process.readAllStandardOutput();
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList lines = QString::fromLocal8Bit(output).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Process aborted."));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Batch job done in ")));
+    const int written = static_cast<int>(QDir(dir.path() + "/Output").entryList(QDir::Files).size());
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, count);
+    EXPECT_EQ(written, lines.filter(QStringLiteral("File resized and saved as: ")).size())
+        << "every picture started was finished and logged";
+}

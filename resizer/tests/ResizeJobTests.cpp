@@ -1,0 +1,408 @@
+#include "JobFixtures.h"
+#include "MessageRecorder.h"
+#include "PictureDecoding.h"
+#include "Resampler.h"
+#include "ResizeJob.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace scalewise;
+using namespace scalewise::testing;
+using quarn::MessageKind;
+using quarn::TMessageRecorder;
+
+namespace {
+
+// Plays the window: a list of names, a selection, a log and a status line.
+class TFakeHost final : public TResizeJobHost {
+public:
+    TResizeSettings Settings;
+    QString Folder;
+    QStringList Entries;
+    QStringList Selected;
+    QString Current;
+    QStringList Log;
+    QStringList Statuses;
+    QStringList CurrentEntries;
+    QStringList Previews;
+    bool ResizeEnabled = true;
+    bool AbortEnabled = false;
+    bool FactorFocused = false;
+    int EventRounds = 0;
+    std::function<void(int round)> OnProcessEvents;
+
+    TResizeSettings CurrentSettings() const override { return Settings; }
+    QString FolderText() const override { return Folder; }
+    int ListCount() const override { return static_cast<int>(Entries.size()); }
+    QStringList SelectedNames() const override { return Selected; }
+    QString CurrentEntryPath() const override { return Current.isEmpty() ? QString() : Folder + u'/' + Current; }
+    void SetCurrentEntry(const QString &name) override
+    {
+        Current = name;
+        CurrentEntries << name;
+    }
+    void ProcessEvents() override
+    {
+        ++EventRounds;
+        if (OnProcessEvents)
+            OnProcessEvents(EventRounds);
+    }
+    bool LogHoldsOnlyWelcome() const override { return Log == QStringList{"welcome", "site"}; }
+    void ClearLog() override { Log.clear(); }
+    void AppendLog(const QString &line) override { Log << line; }
+    void SetStatus(const QString &text) override { Statuses << text; }
+    void SetActionsEnabled(bool resize, bool abort) override
+    {
+        ResizeEnabled = resize;
+        AbortEnabled = abort;
+    }
+    void SetBusyCursor(bool) override {}
+    void SetPreviewFitMode() override {}
+    void ShowPicture(const QImage &picture, bool) override
+    {
+        Previews << QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
+    }
+    void FocusFactorBox() override { FactorFocused = true; }
+
+    // The log after the three header lines.
+    QStringList LogAfterHeader() const { return Log.mid(3); }
+};
+
+class ResizeJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        Host.Folder = FDir.path();
+        Host.Log = QStringList{"welcome", "site"};
+    }
+
+    QString PathOf(const QString &name) const { return FDir.filePath(name); }
+    QString OutputOf(const QString &name) const { return FDir.path() + QStringLiteral("/Output/") + name; }
+    void List(const QStringList &names)
+    {
+        Host.Entries = names;
+        Host.Selected = names;
+    }
+
+    QTemporaryDir FDir;
+    TFakeHost Host;
+    TMessageRecorder Messages;
+};
+
+} // namespace
+
+TEST_F(ResizeJobTest, BatchResizesEveryDecodablePictureAndLogsTheOthers)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 40, 30));
+    ASSERT_TRUE(WriteBytes(PathOf("b.jpg"), "this is not a picture"));
+    ASSERT_TRUE(GradientPicture(50, 20).save(PathOf("c.PNG")));
+    List({"a.jpg", "b.jpg", "c.PNG"});
+
+    TResizeJob job(Host);
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::Finished);
+
+    ASSERT_GE(Host.Log.size(), 3);
+    EXPECT_EQ(Host.Log[0], QStringLiteral("\r\n\r\n")) << "the welcome text is cleared first";
+    EXPECT_TRUE(Host.Log[1].endsWith(QStringLiteral(" NEW BATCH JOB STARTED")));
+    EXPECT_EQ(Host.Log[2], QString());
+    EXPECT_EQ(Host.LogAfterHeader(),
+              (QStringList{QStringLiteral("File resized and saved as: ") + OutputOf("a.jpg"),
+                           QStringLiteral("ERROR! Cannot open picture: ") + PathOf("b.jpg"),
+                           QStringLiteral("File resized and saved as: ") + OutputOf("c.jpg")}));
+    EXPECT_EQ(Host.CurrentEntries, (QStringList{"a.jpg", "b.jpg", "c.PNG"}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Batch job done in \\d+(\\.\\d{1,2})? sec$"))
+                    .match(Host.Statuses.last()).hasMatch())
+        << Host.Statuses.last().toStdString();
+    EXPECT_TRUE(Host.ResizeEnabled);
+    EXPECT_FALSE(Host.AbortEnabled);
+    EXPECT_TRUE(Messages.Messages().empty());
+
+    // Decrease by 2 (the default): 40 x 30 -> 20 x 15, 50 x 20 -> 25 x 10.
+    EXPECT_EQ(QImage(OutputOf("a.jpg")).size(), QSize(20, 15));
+    EXPECT_EQ(QImage(OutputOf("c.jpg")).size(), QSize(25, 10));
+}
+
+TEST_F(ResizeJobTest, OutputIsTheResampledPictureEncodedAtTheChosenQuality)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("photo.final.jpeg"), 64, 48));
+    List({"photo.final.jpeg"});
+    Host.Settings.Mode = ResizeMode::IncreaseTimes;
+    Host.Settings.Round = 1;
+    Host.Settings.Zecimal = 5;
+    Host.Settings.FilterIndex = 5; // Mitchell
+    Host.Settings.Quality = 60;
+    Host.Settings.AddFilterName = true;
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+
+    const QImage source = DecodePictureByExtension(PathOf("photo.final.jpeg")).Image;
+    QImage expected(96, 72, QImage::Format_BGR888);
+    quarn::ResampleGraphic(source, expected, quarn::FilterTable[5].Kernel, quarn::FilterTable[5].Support);
+    QFile written(OutputOf("photo.final Mitchell.jpg"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), quarn::EncodeJpeg(expected, 60).Data);
+}
+
+TEST_F(ResizeJobTest, GifAndBmpSourcesAreWrittenAsJpeg)
+{
+    ASSERT_TRUE(WriteBytes(PathOf("dot.gif"), TinyGif()));
+    ASSERT_TRUE(GradientPicture(9, 9).convertToFormat(QImage::Format_ARGB32).save(PathOf("x.bmp")));
+    List({"dot.gif", "x.bmp"});
+    Host.Settings.Mode = ResizeMode::SameSize;
+    Host.Settings.Width = 12;
+    Host.Settings.Height = 10;
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader().size(), 2);
+    const QImage dot(OutputOf("dot.jpg"));
+    ASSERT_EQ(dot.size(), QSize(12, 10));
+    EXPECT_GT(qRed(dot.pixel(5, 5)), 200);
+    EXPECT_LT(qGreen(dot.pixel(5, 5)), 60);
+    EXPECT_EQ(QImage(OutputOf("x.jpg")).size(), QSize(12, 10));
+}
+
+TEST_F(ResizeJobTest, OverwritingOffLeavesTheExistingFileUntouched)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 40, 30));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("Output"));
+    ASSERT_TRUE(WriteBytes(OutputOf("a.jpg"), "keep me"));
+    List({"a.jpg"});
+    Host.Settings.Overwrite = false;
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(),
+              QStringList{QStringLiteral("WARNING! File already exists (not overwritten): ") + OutputOf("a.jpg")});
+    QFile kept(OutputOf("a.jpg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+
+    Host.Settings.Overwrite = true;
+    job.RunBatchJob();
+    EXPECT_EQ(QImage(OutputOf("a.jpg")).size(), QSize(20, 15));
+}
+
+TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
+{
+    QStringList names;
+    for (int at = 0; at < 5; ++at) {
+        names << QStringLiteral("p%1.jpg").arg(at);
+        ASSERT_TRUE(WriteJpeg(PathOf(names.last()), 20, 20));
+    }
+    List(names);
+    Host.Settings.Round = 1;
+    Host.Settings.Zecimal = 0;
+
+    TResizeJob job(Host);
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::Finished);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
+    EXPECT_EQ(Messages.Messages()[0].Text,
+              QStringLiteral("Invalid \"x\" factor! (1)\r\nPlease choose a resize factor higher than 1."));
+    EXPECT_TRUE(Host.FactorFocused);
+    EXPECT_TRUE(Host.LogAfterHeader().isEmpty());
+    EXPECT_TRUE(QDir(FDir.path() + "/Output").isEmpty());
+    EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
+}
+
+TEST_F(ResizeJobTest, AbortTakesEffectBeforeTheNextPicture)
+{
+    QStringList names;
+    for (int at = 0; at < 5; ++at) {
+        names << QStringLiteral("p%1.jpg").arg(at);
+        ASSERT_TRUE(WriteJpeg(PathOf(names.last()), 20, 20));
+    }
+    List(names);
+    TResizeJob job(Host);
+    // "Abort" pressed while the third picture is being resized reaches the job when it next
+    // processes events, before the fourth.
+    Host.OnProcessEvents = [&](int round) {
+        EXPECT_TRUE(Host.AbortEnabled);
+        if (round == 4)
+            job.AbortJob();
+    };
+    job.RunBatchJob();
+
+    const QStringList log = Host.LogAfterHeader();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[2], QStringLiteral("File resized and saved as: ") + OutputOf("p2.jpg"));
+    EXPECT_EQ(log[3], QStringLiteral("Process aborted."));
+    EXPECT_FALSE(QFileInfo::exists(OutputOf("p3.jpg")));
+    EXPECT_TRUE(Host.Statuses.contains(QStringLiteral("Process aborted.")));
+    EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
+    EXPECT_FALSE(Host.AbortEnabled);
+
+    // The next job starts with the request cleared.
+    Host.OnProcessEvents = nullptr;
+    job.RunBatchJob();
+    EXPECT_EQ(Host.Log.last(), QStringLiteral("File resized and saved as: ") + OutputOf("p4.jpg"));
+}
+
+TEST_F(ResizeJobTest, EmptyListAndEmptySelection)
+{
+    TResizeJob job(Host);
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::NotStarted);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("No pictures to process"));
+    EXPECT_EQ(Host.Log, (QStringList{"welcome", "site"})) << "no header when the job does not start";
+    EXPECT_TRUE(Host.ResizeEnabled);
+    EXPECT_FALSE(Host.AbortEnabled);
+
+    Messages.Clear();
+    Host.Entries = {"a.jpg"};
+    Host.Selected.clear();
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::Finished);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Please select the file(s) you want to resize!"));
+    EXPECT_TRUE(Host.Log[1].endsWith(QStringLiteral(" NEW BATCH JOB STARTED")));
+    EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
+}
+
+TEST_F(ResizeJobTest, SecondJobAppendsAfterBlankLines)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 10, 10));
+    List({"a.jpg"});
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    const qsizetype firstLength = Host.Log.size();
+    job.RunBatchJob();
+    ASSERT_EQ(Host.Log.size(), firstLength * 2);
+    EXPECT_EQ(Host.Log[firstLength], QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(Host.Log.mid(firstLength + 3), Host.Log.mid(3, firstLength - 3));
+}
+
+TEST_F(ResizeJobTest, PicturesThatCannotBeResizedAreLoggedAndTheJobGoesOn)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 3, 3));
+    ASSERT_TRUE(WriteJpeg(PathOf("b.jpg"), 40, 40));
+    ASSERT_TRUE(WriteJpeg(PathOf("c.tif"), 40, 40));
+    List({"a.jpg", "b.jpg", "c.tif", "gone.png"});
+    Host.Settings.Round = 10; // 3 x 3 / 10 -> 0 x 0
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(),
+              (QStringList{QStringLiteral("WARNING! Target size too small (0 x 0): ") + PathOf("a.jpg"),
+                           QStringLiteral("File resized and saved as: ") + OutputOf("b.jpg"),
+                           QStringLiteral("ERROR! Cannot open picture: ") + PathOf("c.tif"),
+                           QStringLiteral("ERROR! Cannot open picture: ") + PathOf("gone.png")}));
+    EXPECT_EQ(QImage(OutputOf("b.jpg")).size(), QSize(4, 4));
+    EXPECT_FALSE(QFileInfo::exists(OutputOf("a.jpg")));
+    // A name that is no longer in the folder does not become the current entry.
+    EXPECT_FALSE(Host.CurrentEntries.contains(QStringLiteral("gone.png")));
+}
+
+TEST_F(ResizeJobTest, ZeroNegativeAndHugeTargetSidesAreRefused)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 30, 20));
+    List({"a.jpg"});
+    TResizeJob job(Host);
+    const struct {
+        ResizeMode Mode;
+        int WH;
+        const char *Expected;
+    } cases[] = {
+        {ResizeMode::SameWidth, 0, "WARNING! Target size too small (0 x 0): "},
+        {ResizeMode::SameHeight, -5, "WARNING! Target size too small (-8 x -5): "},
+        {ResizeMode::SameWidth, 70000, "WARNING! Target size too large for a JPEG file (70000 x 46667): "},
+    };
+    for (const auto &c : cases) {
+        Host.Settings.Mode = c.Mode;
+        Host.Settings.WH = c.WH;
+        job.RunBatchJob();
+        EXPECT_EQ(Host.Log.last(), QString::fromUtf8(c.Expected) + PathOf("a.jpg"));
+    }
+    Host.Settings.Mode.reset();
+    job.RunBatchJob();
+    EXPECT_EQ(Host.Log.last(), QStringLiteral("WARNING! No resize mode is chosen: ") + PathOf("a.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(OutputOf("a.jpg")));
+
+    // One pixel from a larger side is a defined result.
+    Host.Settings.Mode = ResizeMode::SameWidth;
+    Host.Settings.WH = 1;
+    job.RunBatchJob();
+    EXPECT_EQ(QImage(OutputOf("a.jpg")).size(), QSize(1, 1));
+}
+
+TEST_F(ResizeJobTest, HugeGuardNeedsBothSidesAboveTheLimit)
+{
+    // Mostly flat pictures keep the fixture files small.
+    const auto writeFlat = [&](const QString &name, int width, int height) {
+        QImage flat(width, height, QImage::Format_BGR888);
+        flat.fill(Qt::gray);
+        return WriteBytes(PathOf(name), quarn::EncodeJpeg(flat, 50).Data);
+    };
+    ASSERT_TRUE(writeFlat("square.jpg", 10001, 10001));
+    ASSERT_TRUE(writeFlat("wide.jpg", 12000, 10));
+    List({"square.jpg", "wide.jpg"});
+    Host.Settings.Round = 10;
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(),
+              (QStringList{QStringLiteral("WARNING! Huge image: ") + PathOf("square.jpg"),
+                           QStringLiteral("File resized and saved as: ") + OutputOf("wide.jpg")}));
+}
+
+TEST_F(ResizeJobTest, SaveFailureIsReportedAndLogged)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 20, 20));
+    // A folder where the output file should go makes the save fail.
+    ASSERT_TRUE(QDir(FDir.path()).mkpath("Output/a.jpg"));
+    List({"a.jpg"});
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    const QString message = QStringLiteral("Cannot save file as: ") + OutputOf("a.jpg");
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
+    EXPECT_EQ(Messages.Messages()[0].Text, message);
+    EXPECT_EQ(Host.LogAfterHeader(), QStringList{message});
+    EXPECT_TRUE(QFileInfo(OutputOf("a.jpg")).isDir());
+    EXPECT_EQ(QDir(FDir.path() + "/Output").entryList(QDir::Files | QDir::Hidden).size(), 0)
+        << "no temporary file is left behind";
+}
+
+TEST_F(ResizeJobTest, SingleJobResizesTheCurrentEntry)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 40, 40));
+    List({"a.jpg"});
+    Host.Current = "a.jpg";
+    TResizeJob job(Host);
+    EXPECT_EQ(job.RunSingleJob(), JobEnd::Finished);
+    EXPECT_TRUE(Host.Log[1].endsWith(QStringLiteral(" RESIZING SINGLE IMAGE")));
+    EXPECT_EQ(Host.LogAfterHeader(), QStringList{QStringLiteral("File resized and saved as: ") + OutputOf("a.jpg")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Job done in \\d+(\\.\\d{1,2})? sec$"))
+                    .match(Host.Statuses.last()).hasMatch());
+    EXPECT_EQ(Host.EventRounds, 0) << "the single job does not process events";
+    EXPECT_FALSE(Host.AbortEnabled);
+}
+
+TEST_F(ResizeJobTest, SingleJobOnADeletedFileShowsTheMessageAndNoHeader)
+{
+    List({"gone.jpg"});
+    Host.Current = "gone.jpg";
+    TResizeJob job(Host);
+    EXPECT_EQ(job.RunSingleJob(), JobEnd::NotStarted);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Text,
+              QStringLiteral("File \"") + PathOf("gone.jpg") + QStringLiteral("\" does not exist"));
+    EXPECT_EQ(Host.Log, (QStringList{"welcome", "site"}));
+    EXPECT_TRUE(Host.ResizeEnabled);
+
+    Messages.Clear();
+    Host.Current.clear();
+    job.RunSingleJob();
+    ASSERT_FALSE(Messages.Messages().empty());
+    EXPECT_EQ(Messages.Messages().back().Text, QStringLiteral("No file specified!"));
+}
