@@ -73,4 +73,28 @@ TDecodedPicture DecodePictureByExtension(const QString &path)
     return {std::move(jpeg.Image), jpeg.ErrorText};
 }
 
+TPicturePrefetch::~TPicturePrefetch()
+{
+    if (FPending.valid())
+        FPending.wait();
+}
+
+void TPicturePrefetch::Start(const QString &path)
+{
+    if (FPending.valid())
+        FPending.wait();
+    FPath = path;
+    FPending = std::async(std::launch::async, [path] { return DecodePictureByExtension(path); });
+}
+
+TDecodedPicture TPicturePrefetch::Take(const QString &path)
+{
+    if (FPending.valid()) {
+        TDecodedPicture decoded = FPending.get();
+        if (FPath == path)
+            return decoded;
+    }
+    return DecodePictureByExtension(path);
+}
+
 } // namespace scalewise

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <future>
+
 namespace scalewise {
 
 struct TDecodedPicture {
@@ -17,5 +19,23 @@ TDecodedPicture DecodePictureByExtension(const QString &path);
 
 // Whether the extension of `path` is one that DecodePictureByExtension handles.
 bool HasDecodableExtension(const QString &path);
+
+// Decodes one picture ahead on a worker thread, so that decoding the next picture of a batch
+// overlaps with resizing the current one. The result is the same as decoding in place.
+class TPicturePrefetch {
+public:
+    TPicturePrefetch() = default;
+    TPicturePrefetch(const TPicturePrefetch &) = delete;
+    TPicturePrefetch &operator=(const TPicturePrefetch &) = delete;
+    ~TPicturePrefetch();
+
+    void Start(const QString &path);
+    // The picture at `path`: the one decoded ahead when it is that one, otherwise decoded now.
+    TDecodedPicture Take(const QString &path);
+
+private:
+    QString FPath;
+    std::future<TDecodedPicture> FPending;
+};
 
 } // namespace scalewise

@@ -112,7 +112,9 @@ JobEnd TResizeJob::RunBatchJob()
     const QStringList names = FHost.SelectedNames();
     FStartTime.start();
 
-    for (const QString &name : names) {
+    TPicturePrefetch prefetch;
+    for (qsizetype at = 0; at < names.size(); ++at) {
+        const QString &name = names[at];
         if (QFileInfo::exists(folder + name))
             FHost.SetCurrentEntry(name);
         FHost.ProcessEvents();
@@ -121,7 +123,11 @@ JobEnd TResizeJob::RunBatchJob()
             FHost.AppendLog(QStringLiteral("Process aborted."));
             break;
         }
-        const TPictureResult result = ResizeOnePicture(folder + name, outputFolder);
+        const TDecodedPicture decoded = prefetch.Take(folder + name);
+        // The next picture decodes on another core while this one is resized.
+        if (at + 1 < names.size())
+            prefetch.Start(folder + names[at + 1]);
+        const TPictureResult result = ResizeOnePicture(folder + name, outputFolder, decoded);
         if (result.Outcome == PictureOutcome::Saved)
             FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
         else if (result.Outcome == PictureOutcome::Stop)
@@ -168,10 +174,15 @@ JobEnd TResizeJob::RunSingleJob()
 
 TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QString &outputFolder)
 {
+    return ResizeOnePicture(picturePath, outputFolder, DecodePictureByExtension(picturePath));
+}
+
+TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QString &outputFolder,
+                                            const TDecodedPicture &decoded)
+{
     const TResizeSettings settings = FHost.CurrentSettings();
     TPictureResult result;
 
-    const TDecodedPicture decoded = DecodePictureByExtension(picturePath);
     if (decoded.Image.isNull()) {
         FHost.AppendLog(QStringLiteral("ERROR! Cannot open picture: ") + picturePath);
         return result;

@@ -4,6 +4,7 @@
 // The job talks to whoever drives it (the window or the command line) through TResizeJobHost
 // and to the user through the toolkit's message routines.
 
+#include "PictureDecoding.h"
 #include "ResizeSettings.h"
 
 #include <QElapsedTimer>
@@ -65,6 +66,9 @@ public:
     bool AbortRequested() const { return FAbortRequested; }
 
     TPictureResult ResizeOnePicture(const QString &picturePath, const QString &outputFolder);
+    // The same with the picture already decoded.
+    TPictureResult ResizeOnePicture(const QString &picturePath, const QString &outputFolder,
+                                    const TDecodedPicture &decoded);
 
     // The "x" factor refusal, shown once per refused picture.
     static QString InvalidFactorMessage(double factor);

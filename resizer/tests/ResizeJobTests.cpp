@@ -406,3 +406,18 @@ TEST_F(ResizeJobTest, SingleJobOnADeletedFileShowsTheMessageAndNoHeader)
     ASSERT_FALSE(Messages.Messages().empty());
     EXPECT_EQ(Messages.Messages().back().Text, QStringLiteral("No file specified!"));
 }
+
+TEST(PicturePrefetch, GivesThePictureAskedFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteJpeg(dir.filePath("a.jpg"), 10, 10));
+    ASSERT_TRUE(WriteJpeg(dir.filePath("b.jpg"), 20, 20));
+    TPicturePrefetch prefetch;
+    prefetch.Start(dir.filePath("a.jpg"));
+    EXPECT_EQ(prefetch.Take(dir.filePath("a.jpg")).Image.size(), QSize(10, 10));
+    prefetch.Start(dir.filePath("a.jpg"));
+    EXPECT_EQ(prefetch.Take(dir.filePath("b.jpg")).Image.size(), QSize(20, 20)) << "not the one decoded ahead";
+    EXPECT_TRUE(prefetch.Take(dir.filePath("missing.jpg")).Image.isNull());
+    prefetch.Start(dir.filePath("b.jpg")); // left pending: the destructor waits for it
+}
