@@ -87,6 +87,16 @@ protected:
 
     QString PathOf(const QString &name) const { return FDir.filePath(name); }
     QString OutputOf(const QString &name) const { return FDir.path() + QStringLiteral("/Output/") + name; }
+    // p0.jpg ... p4.jpg, 20 x 20, all listed and selected.
+    void ListFivePictures()
+    {
+        QStringList names;
+        for (int at = 0; at < 5; ++at) {
+            names << QStringLiteral("p%1.jpg").arg(at);
+            ASSERT_TRUE(WriteJpeg(PathOf(names.last()), 20, 20));
+        }
+        List(names);
+    }
     void List(const QStringList &names)
     {
         Host.Entries = names;
@@ -195,12 +205,7 @@ TEST_F(ResizeJobTest, OverwritingOffLeavesTheExistingFileUntouched)
 
 TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
 {
-    QStringList names;
-    for (int at = 0; at < 5; ++at) {
-        names << QStringLiteral("p%1.jpg").arg(at);
-        ASSERT_TRUE(WriteJpeg(PathOf(names.last()), 20, 20));
-    }
-    List(names);
+    ListFivePictures();
     Host.Settings.Round = 1;
     Host.Settings.Zecimal = 0;
 
@@ -218,12 +223,7 @@ TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
 
 TEST_F(ResizeJobTest, AbortTakesEffectBeforeTheNextPicture)
 {
-    QStringList names;
-    for (int at = 0; at < 5; ++at) {
-        names << QStringLiteral("p%1.jpg").arg(at);
-        ASSERT_TRUE(WriteJpeg(PathOf(names.last()), 20, 20));
-    }
-    List(names);
+    ListFivePictures();
     TResizeJob job(Host);
     // "Abort" pressed while the third picture is being resized reaches the job when it next
     // processes events, before the fourth.

@@ -41,12 +41,15 @@ void KeepFirstWarning(j_common_ptr info, int level)
         manager->Base.num_warnings++;
 }
 
-void InstallErrorManager(TJpegErrorManager &manager)
+// Clears a compress or decompress structure and gives it an error manager that jumps back.
+template <typename Info> void PrepareInfo(Info &info, TJpegErrorManager &manager)
 {
+    std::memset(&info, 0, sizeof info);
     std::memset(&manager, 0, sizeof manager);
     jpeg_std_error(&manager.Base);
     manager.Base.error_exit = JumpBackOnError;
     manager.Base.emit_message = KeepFirstWarning;
+    info.err = &manager.Base;
 }
 
 // CMYK from Adobe applications is stored inverted; other writers store it plainly.
@@ -181,10 +184,8 @@ TJpegDecodeResult DecodeJpeg(QByteArrayView data)
         return result;
     }
     jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
     TJpegErrorManager errors;
-    InstallErrorManager(errors);
-    info.err = &errors.Base;
+    PrepareInfo(info, errors);
 
     QImage image;
     std::vector<JSAMPLE> cmykRow;
@@ -233,10 +234,8 @@ TJpegEncodeResult EncodeJpeg(const QImage &image, int quality)
                               : image.convertToFormat(QImage::Format_BGR888);
 
     jpeg_compress_struct info;
-    std::memset(&info, 0, sizeof info);
     TJpegErrorManager errors;
-    InstallErrorManager(errors);
-    info.err = &errors.Base;
+    PrepareInfo(info, errors);
 
     QByteArray output;
     TByteArrayDestination destination{};
