@@ -4,7 +4,7 @@
 #include "BasicRoutines.h"
 #include "JpegCodec.h"
 #include "Messages.h"
-#include "PictureDecoding.h"
+#include "PictureSource.h"
 #include "Resampler.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // The job talks to whoever drives it (the window or the command line) through TResizeJobHost
 // and to the user through the toolkit's message routines.
 
-#include "PictureDecoding.h"
+#include "PictureSource.h"
 #include "ResizeSettings.h"
 
 #include <QElapsedTimer>

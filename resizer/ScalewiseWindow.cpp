@@ -3,7 +3,7 @@
 #include "BasicRoutines.h"
 #include "CommandLine.h"
 #include "Messages.h"
-#include "PictureDecoding.h"
+#include "PictureSource.h"
 #include "PicturePreview.h"
 #include "Resampler.h"
 

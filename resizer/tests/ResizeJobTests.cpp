@@ -1,6 +1,6 @@
 #include "JobFixtures.h"
 #include "MessageRecorder.h"
-#include "PictureDecoding.h"
+#include "PictureSource.h"
 #include "Resampler.h"
 #include "ResizeJob.h"
 

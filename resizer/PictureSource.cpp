@@ -1,4 +1,4 @@
-#include "PictureDecoding.h"
+#include "PictureSource.h"
 
 #include "JpegCodec.h"
 
