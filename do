@@ -56,9 +56,8 @@ run() {
 test_all() {
   build
   # Tests never touch the real user's files: a private HOME and XDG folders for the run.
-  local home
   home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
+  trap 'rm -rf "${home:-}"' EXIT
   mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
   chmod 700 "$home/runtime"
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
