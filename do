@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz
+# The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -72,6 +72,41 @@ bench() {
   "$ROOT/bench/peers.sh" "$BUILD/bin/scalewise"
 }
 
+# Fuzzing in build-fuzz (clang, libFuzzer, ASan+UBSan). Each fuzz target runs SECONDS (default 60)
+# from a corpus seeded with small generated files and ../shared/corpus when present; inputs that
+# make a target fail are kept in fuzz/regressions/<target>/ and replayed by the normal tests.
+fuzz() {
+  local seconds=${1:-60}
+  local build=$ROOT/build-fuzz
+  local shared=$ROOT/../shared/corpus
+  deps
+  install_missing clang libclang-rt-14-dev
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARN_FUZZ=ON \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+  cmake --build "$build" --target fuzz_targets -j 2
+  local target name corpus regressions
+  for target in "$build"/bin/Fuzz*; do
+    name=$(basename "$target")
+    case "$name" in *Seeds) continue ;; esac
+    corpus=$build/fuzz-corpus/$name
+    regressions=$ROOT/fuzz/regressions/$name
+    mkdir -p "$corpus" "$regressions"
+    if [ -x "$build/bin/${name}Seeds" ]; then
+      if [ -d "$shared" ]; then "$build/bin/${name}Seeds" "$corpus" "$shared"; else "$build/bin/${name}Seeds" "$corpus"; fi
+    fi
+    echo "Fuzzing $name for $seconds s"
+    (cd "$build" && QT_QPA_PLATFORM=offscreen "$target" -max_total_time="$seconds" -jobs=1 \
+      -timeout=20 -rss_limit_mb=2560 -artifact_prefix="$regressions/" "$corpus" "$regressions") || true
+    # With -jobs the fuzzing runs in a worker whose output goes to fuzz-0.log.
+    mv -f "$build/fuzz-0.log" "$build/fuzz-$name.log" 2>/dev/null || true
+    grep -E '^(Done|==[0-9]+==ERROR|SUMMARY)' "$build/fuzz-$name.log" || true
+  done
+  echo "Inputs kept as regressions:"
+  ls -l "$ROOT"/fuzz/regressions/*/ 2>/dev/null || true
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -80,5 +115,6 @@ case "$command" in
   run) run "$@" ;;
   test) test_all ;;
   bench) bench "$@" ;;
-  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench" >&2; exit 2 ;;
+  fuzz) fuzz "$@" ;;
+  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS]" >&2; exit 2 ;;
 esac

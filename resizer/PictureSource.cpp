@@ -1,31 +1,27 @@
 #include "PictureSource.h"
 
-#include "JpegCodec.h"
+#include "PictureLoading.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <array>
-#include <mutex>
 
 namespace scalewise {
 
 namespace {
 
-enum class Decoder { Jpeg, QtReader };
-
 struct TDecoderEntry {
     const char *Extension; // lower case, without the point
-    Decoder Kind;
-    const char *QtFormat;  // for Qt's readers
+    quarn::TPictureLoader Load;
 };
 
+// Scalewise reads these five extensions only, each with the toolkit's loader of its kind.
 constexpr std::array<TDecoderEntry, 5> Decoders = {{
-    {"jpg", Decoder::Jpeg, nullptr},
-    {"jpeg", Decoder::Jpeg, nullptr},
-    {"bmp", Decoder::QtReader, "bmp"},
-    {"gif", Decoder::QtReader, "gif"},
-    {"png", Decoder::QtReader, "png"},
+    {"jpg", quarn::LoadJpegFile},
+    {"jpeg", quarn::LoadJpegFile},
+    {"bmp", quarn::LoadBmpFile},
+    {"gif", quarn::LoadGifFile},
+    {"png", quarn::LoadPngFile},
 }};
 
 const TDecoderEntry *FindDecoder(const QString &path)
@@ -36,23 +32,6 @@ const TDecoderEntry *FindDecoder(const QString &path)
             return &entry;
     }
     return nullptr;
-}
-
-TDecodedPicture DecodeWithQtReader(const QString &path, const char *format)
-{
-    // Qt refuses pictures above 256 MB by default; large photos are ordinary here, and a
-    // picture that really does not fit in memory still fails cleanly.
-    static std::once_flag raisedLimit;
-    std::call_once(raisedLimit, [] { QImageReader::setAllocationLimit(4096); });
-
-    QImageReader reader(path, format);
-    reader.setAutoDetectImageFormat(false);
-    TDecodedPicture result;
-    if (!reader.read(&result.Image)) {
-        result.Image = QImage();
-        result.ErrorText = reader.errorString();
-    }
-    return result;
 }
 
 } // namespace
@@ -67,10 +46,20 @@ TDecodedPicture DecodePictureByExtension(const QString &path)
     const TDecoderEntry *entry = FindDecoder(path);
     if (!entry)
         return {QImage(), QStringLiteral("Unsupported file type")};
-    if (entry->Kind == Decoder::QtReader)
-        return DecodeWithQtReader(path, entry->QtFormat);
-    quarn::TJpegDecodeResult jpeg = quarn::DecodeJpegFile(path);
-    return {std::move(jpeg.Image), jpeg.ErrorText};
+    if (!QFileInfo(path).isFile())
+        return {QImage(), QStringLiteral("File does not exist: ") + path};
+    TDecodedPicture result;
+    try {
+        result.ErrorText = entry->Load(path, result.Image);
+    } catch (const std::exception &error) {
+        result.ErrorText = QString::fromUtf8(error.what());
+    }
+    // A picture without pixels cannot be resized, whatever the loader said.
+    if (result.ErrorText.isEmpty() && (result.Image.width() < 1 || result.Image.height() < 1))
+        result.ErrorText = QStringLiteral("Empty picture");
+    if (!result.ErrorText.isEmpty())
+        result.Image = QImage();
+    return result;
 }
 
 TPicturePrefetch::~TPicturePrefetch()

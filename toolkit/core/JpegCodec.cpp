@@ -1,5 +1,7 @@
 #include "JpegCodec.h"
 
+#include "PictureDecoding.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -72,18 +74,30 @@ void ConvertCmykRowToBgr(const JSAMPLE *cmyk, uchar *bgr, JDIMENSION width, bool
 // Everything libjpeg touches lives in the caller's frame: no object with a destructor is
 // created between the setjmp and a possible longjmp here.
 bool RunDecompress(jpeg_decompress_struct &info, TJpegErrorManager &errors, const uchar *data,
-                   unsigned long size, QImage &image, std::vector<JSAMPLE> &cmykRow,
-                   bool &outOfMemory)
+                   unsigned long size, qint64 maxImageBytes, QImage &image,
+                   std::vector<JSAMPLE> &cmykRow, bool &outOfMemory, bool &tooLarge)
 {
     if (setjmp(errors.Jump))
         return false;
     jpeg_create_decompress(&info);
+    // libjpeg's working memory (coefficient buffers of progressive pictures, for instance) is
+    // held to the same limit as the pixels; above it libjpeg reports an error instead.
+    if (maxImageBytes > 0)
+        info.mem->max_memory_to_use = static_cast<long>(maxImageBytes);
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&info);
+
+    if (maxImageBytes > 0) {
+        const qint64 rowBytes = (qint64(info.output_width) * 3 + 3) / 4 * 4;
+        if (rowBytes * qint64(info.output_height) > maxImageBytes) {
+            tooLarge = true;
+            return false;
+        }
+    }
 
     image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                    QImage::Format_BGR888);
@@ -176,7 +190,7 @@ bool RunCompress(jpeg_compress_struct &info, TJpegErrorManager &errors,
 
 } // namespace
 
-TJpegDecodeResult DecodeJpeg(QByteArrayView data)
+TJpegDecodeResult DecodeJpeg(QByteArrayView data, qint64 maxImageBytes)
 {
     TJpegDecodeResult result;
     if (data.isEmpty()) {
@@ -190,14 +204,20 @@ TJpegDecodeResult DecodeJpeg(QByteArrayView data)
     QImage image;
     std::vector<JSAMPLE> cmykRow;
     bool outOfMemory = false;
+    bool tooLarge = false;
     const bool decoded = RunDecompress(info, errors, reinterpret_cast<const uchar *>(data.data()),
-                                       static_cast<unsigned long>(data.size()), image, cmykRow,
-                                       outOfMemory);
+                                       static_cast<unsigned long>(data.size()), maxImageBytes,
+                                       image, cmykRow, outOfMemory, tooLarge);
+    const qint64 width = info.output_width, height = info.output_height;
     jpeg_destroy_decompress(&info);
 
     if (!decoded) {
-        result.ErrorText = outOfMemory ? QStringLiteral("Not enough memory to decode the JPEG picture")
-                                       : QString::fromLocal8Bit(errors.Message);
+        if (tooLarge)
+            result.ErrorText = PictureTooLargeText(width, height);
+        else if (outOfMemory)
+            result.ErrorText = QStringLiteral("Not enough memory to decode the JPEG picture");
+        else
+            result.ErrorText = QString::fromLocal8Bit(errors.Message);
         return result;
     }
     result.Image = std::move(image);
@@ -205,7 +225,7 @@ TJpegDecodeResult DecodeJpeg(QByteArrayView data)
     return result;
 }
 
-TJpegDecodeResult DecodeJpegFile(const QString &path)
+TJpegDecodeResult DecodeJpegFile(const QString &path, qint64 maxImageBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -213,13 +233,10 @@ TJpegDecodeResult DecodeJpegFile(const QString &path)
         result.ErrorText = file.errorString();
         return result;
     }
-    // Mapping avoids copying the file; a file that cannot be mapped (a pipe) is read instead.
-    if (file.size() > 0) {
-        if (const uchar *mapped = file.map(0, file.size()))
-            return DecodeJpeg(QByteArrayView(mapped, file.size()));
-    }
+    // The file is read, not mapped: a mapped file that another program shortens while it is
+    // decoded would end the process with a bus error.
     const QByteArray bytes = file.readAll();
-    return DecodeJpeg(bytes);
+    return DecodeJpeg(bytes, maxImageBytes);
 }
 
 TJpegEncodeResult EncodeJpeg(const QImage &image, int quality)

@@ -17,9 +17,11 @@ struct TJpegDecodeResult {
 };
 
 // Decodes a JPEG stream. Greyscale pictures come out as grey BGR pixels, CMYK and YCCK
-// pictures are converted to BGR.
-TJpegDecodeResult DecodeJpeg(QByteArrayView data);
-TJpegDecodeResult DecodeJpegFile(const QString &path);
+// pictures are converted to BGR. With `maxImageBytes` above 0, a picture whose pixels would
+// take more bytes than that is refused with an error text before anything large is allocated,
+// and libjpeg's own working memory is held to the same amount.
+TJpegDecodeResult DecodeJpeg(QByteArrayView data, qint64 maxImageBytes = 0);
+TJpegDecodeResult DecodeJpegFile(const QString &path, qint64 maxImageBytes = 0);
 
 struct TJpegEncodeResult {
     QByteArray Data;   // the JPEG file's bytes; empty when encoding failed

@@ -1,0 +1,53 @@
+#include "PictureDecoding.h"
+
+#include <atomic>
+#include <climits>
+
+namespace quarn {
+
+namespace {
+
+constexpr qint64 DefaultPictureMemoryLimit = qint64(4) << 30;
+
+std::atomic<qint64> CurrentPictureMemoryLimit{DefaultPictureMemoryLimit};
+
+} // namespace
+
+EInvalidGraphic::EInvalidGraphic(const QString &message)
+    : std::runtime_error(message.toUtf8().toStdString())
+{
+}
+
+QString EInvalidGraphic::Message() const
+{
+    return QString::fromUtf8(what());
+}
+
+qint64 PictureMemoryLimit()
+{
+    return CurrentPictureMemoryLimit.load(std::memory_order_relaxed);
+}
+
+void SetPictureMemoryLimit(qint64 bytes)
+{
+    CurrentPictureMemoryLimit.store(bytes, std::memory_order_relaxed);
+}
+
+bool ExceedsPictureMemoryLimit(qint64 width, qint64 height, int bitsPerPixel)
+{
+    // A bitmap row is addressed with an int; sides beyond that can never be held.
+    if (width > INT_MAX / 8 || height > INT_MAX || width < 0 || height < 0)
+        return true;
+    // Rows are padded to 32 bits, as in a bitmap.
+    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    if (height != 0 && rowBytes > PictureMemoryLimit() / height)
+        return true;
+    return rowBytes * height > PictureMemoryLimit();
+}
+
+QString PictureTooLargeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("Picture too large to load: %1 x %2 pixels").arg(width).arg(height);
+}
+
+} // namespace quarn

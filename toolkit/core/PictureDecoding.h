@@ -1,0 +1,40 @@
+#pragma once
+
+// What every picture decoder of the toolkit shares: the errors they raise and the memory limit
+// that turns a picture too large for memory (or a header that only claims such a size) into an
+// error text instead of an allocation that takes the machine down.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <stdexcept>
+
+namespace quarn {
+
+// A picture could not be read or cannot become a bitmap; what() is the message for the user
+// (UTF-8), Message() the same as text.
+class EInvalidGraphic : public std::runtime_error {
+public:
+    explicit EInvalidGraphic(const QString &message);
+    QString Message() const;
+};
+
+// The picture format registry has no row for the file's extension.
+class EUnknownGraphicExtension : public EInvalidGraphic {
+public:
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
+// The most bytes a decoded picture may take (4 GiB unless changed). The setting is process-wide;
+// tests and fuzzing lower it so that hostile headers are refused quickly.
+qint64 PictureMemoryLimit();
+void SetPictureMemoryLimit(qint64 bytes);
+
+// True when a picture of width × height pixels at `bitsPerPixel` would take more than the limit
+// (or when a side is beyond what a bitmap can hold).
+bool ExceedsPictureMemoryLimit(qint64 width, qint64 height, int bitsPerPixel);
+
+// The error text for a picture refused by the limit.
+QString PictureTooLargeText(qint64 width, qint64 height);
+
+} // namespace quarn
