@@ -119,6 +119,15 @@ void RequestInterrupt(int)
     std::signal(SIGINT, SIG_DFL);
 }
 
+// Standard error carries the job's messages; the image readers' own diagnostics (libpng's
+// complaints about a damaged file, for one) would only bury them, and the log already names
+// every picture that could not be read.
+void DropLibraryDiagnostics(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 void PrintLine(const QString &text)
 {
     QString plain = text;
@@ -269,6 +278,7 @@ int RunCommandLine(const QStringList &arguments)
     }
 
     quarn::SetMessageHandler(quarn::PrintMessageToStandardError);
+    const QtMessageHandler previousQtHandler = qInstallMessageHandler(DropLibraryDiagnostics);
     InterruptRequested = 0;
     const auto previousHandler = std::signal(SIGINT, RequestInterrupt);
 
@@ -277,6 +287,7 @@ int RunCommandLine(const QStringList &arguments)
     host.Attach(job);
     const JobEnd end = job.RunBatchJob();
     std::signal(SIGINT, previousHandler);
+    qInstallMessageHandler(previousQtHandler);
 
     if (end == JobEnd::NotStarted)
         return 1;

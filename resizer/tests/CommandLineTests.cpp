@@ -133,7 +133,9 @@ TEST(CommandLineRun, LogOnStandardOutputAndStatusLast)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Batch job done in \\d+(\\.\\d{1,2})? sec$"))
                     .match(run.Output[7]).hasMatch());
     EXPECT_EQ(QImage(dir.path() + QStringLiteral("/Output/b Mitchell.jpg")).size(), QSize(40, 20));
-    EXPECT_TRUE(run.Errors.isEmpty());
+    // No message box was due (libpng may still say what it thinks of the broken file).
+    EXPECT_FALSE(run.Errors.contains(QStringLiteral("Warning: ")));
+    EXPECT_FALSE(run.Errors.contains(QStringLiteral("Error: ")));
 }
 
 TEST(CommandLineRun, NamedFilesInTheirOrderAndMessagesOnStandardError)
