@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "BasicRoutines.h"
+#include "FileListing.h"
 #include "Messages.h"
 #include "Resampler.h"
 #include "ResizeJob.h"
@@ -19,10 +20,8 @@ namespace scalewise {
 
 namespace {
 
-// Extra file patterns the list shows; matched without regard to case.
-const QStringList PictureMask = {QStringLiteral("*.jp"), QStringLiteral("*.jpeg"),
-                                 QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
-                                 QStringLiteral("*.bmp"), QStringLiteral("*.png")};
+// The pictures Scalewise lists; the patterns are matched without regard to case.
+const QString PictureMask = QStringLiteral("*.jp;*.jpeg;*.jpg;*.gif;*.bmp;*.png");
 
 using OptionAction = std::function<QString(TCommandLineJob &job, const QString &value)>;
 
@@ -257,11 +256,8 @@ QStringList ListPictures(const QString &folder)
 {
     if (!quarn::FolderExists(folder))
         return {};
-    QDir directory(folder);
-    directory.setNameFilters(PictureMask);
-    directory.setFilter(QDir::Files | QDir::Hidden);
-    directory.setSorting(QDir::Name | QDir::IgnoreCase);
-    return directory.entryList();
+    return quarn::ReadFileNames(folder, quarn::TFileMask(PictureMask),
+                                quarn::TFileAttribute::Normal | quarn::TFileAttribute::Hidden);
 }
 
 int RunCommandLine(const QStringList &arguments)

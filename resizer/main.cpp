@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "MessageBoxes.h"
+#include "Questions.h"
 #include "ScalewiseWindow.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
         QApplication::setApplicationDisplayName(QStringLiteral("Scalewise"));
         QApplication::setApplicationVersion(QStringLiteral(QUARN_VERSION_STRING));
         quarn::InstallMessageBoxHandler();
+        quarn::InstallQuestionBoxHandler();
         scalewise::TScalewiseWindow window;
         if (!arguments.isEmpty())
             window.SetFolderText(arguments.first());
