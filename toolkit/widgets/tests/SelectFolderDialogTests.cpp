@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -39,44 +41,8 @@ static void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-// Sets the program the toolkit serves while it lives.
-class TScopedFlavour {
-public:
-    explicit TScopedFlavour(TProgramFlavour flavour) : FPrevious(ProgramFlavour())
-    {
-        SetProgramFlavour(flavour);
-    }
-    ~TScopedFlavour() { SetProgramFlavour(FPrevious); }
-    TScopedFlavour(const TScopedFlavour &) = delete;
-    TScopedFlavour &operator=(const TScopedFlavour &) = delete;
-
-private:
-    TProgramFlavour FPrevious;
-};
-
-// Sets an environment variable while it lives.
-class TScopedEnvironment {
-public:
-    TScopedEnvironment(const char *name, const QString &value)
-        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FPrevious(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~TScopedEnvironment()
-    {
-        if (FHad)
-            qputenv(FName, FPrevious);
-        else
-            qunsetenv(FName);
-    }
-    TScopedEnvironment(const TScopedEnvironment &) = delete;
-    TScopedEnvironment &operator=(const TScopedEnvironment &) = delete;
-
-private:
-    const char *FName;
-    bool FHad;
-    QByteArray FPrevious;
-};
+using quarn::testing::TScopedEnvironment;
+using quarn::testing::TScopedFlavour;
 
 void MakeFolders(const QString &base, const QStringList &names)
 {
@@ -422,8 +388,8 @@ TEST(SelectFolderDialog, JumpButtonsGoToTheDesktopAndDocumentsFolders)
     const QString home = temp.path() + QStringLiteral("/home");
     MakeFolders(home, {"Desktop", "Documents"});
     MakeFolders(temp.path(), {"config"});
-    const TScopedEnvironment homeVariable("HOME", home);
-    const TScopedEnvironment configVariable("XDG_CONFIG_HOME", temp.path() + QStringLiteral("/config"));
+    const TScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+    const TScopedEnvironment configVariable("XDG_CONFIG_HOME", QFile::encodeName(temp.path() + QStringLiteral("/config")));
 
     for (const TBuild &build : Builds) {
         SCOPED_TRACE(build.Name);
