@@ -44,9 +44,9 @@ build() {
 run() {
   local name=${1:-}
   case "$name" in
-    scalewise) ;;
-    "") echo "usage: ./do run scalewise [ARGS...]" >&2; exit 2 ;;
-    *) echo "unknown program: $name (known: scalewise)" >&2; exit 2 ;;
+    scalewise | sortlane) ;;
+    "") echo "usage: ./do run scalewise|sortlane [ARGS...]" >&2; exit 2 ;;
+    *) echo "unknown program: $name (known: scalewise sortlane)" >&2; exit 2 ;;
   esac
   shift
   build

@@ -1,0 +1,87 @@
+#pragma once
+
+// The preview of one picture: the picture loaded through the picture format registry and, when
+// it does not fit the preview box, resampled down into it. TPreviewPrefetcher prepares the
+// previews of the pictures likely to be shown next on worker threads; a prepared preview is
+// handed out only when it was made from the same file, box and quality, so it is exactly the
+// preview a load at that moment would give.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <future>
+#include <optional>
+#include <vector>
+
+namespace sortlane {
+
+struct TPreview {
+    QImage Bitmap;     // what the preview box shows
+    QSize PictureSize; // the picture's own size
+};
+
+// Loads `path` with LoadGraphicRegistered; when the picture is wider or taller than `box`,
+// ResizeBitmapToFit with the quality's filter (its error text ignored). Raises what the loader
+// raises, and EInvalidGraphic with the loader's text when it returns one.
+TPreview LoadPreview(const QString &path, QSize box, int quality);
+
+// What identifies the contents of a file: device, inode, size and modification time.
+struct TFileStamp {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = -1;
+    qint64 ModifiedSeconds = 0;
+    qint64 ModifiedNanoseconds = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+
+// The stamp of the file at `path`; nullopt when there is no regular file.
+std::optional<TFileStamp> FileStampOf(const QString &path);
+
+class TPreviewPrefetcher {
+public:
+    TPreviewPrefetcher() = default;
+    // Waits for the previews still being prepared.
+    ~TPreviewPrefetcher();
+    TPreviewPrefetcher(const TPreviewPrefetcher &) = delete;
+    TPreviewPrefetcher &operator=(const TPreviewPrefetcher &) = delete;
+
+    // Starts preparing the preview of `path` unless it is prepared or being prepared already.
+    void Prepare(const QString &path, QSize box, int quality);
+
+    // The prepared preview of `path` for `box` and `quality`, waiting for it when it is still
+    // being prepared. Nothing when none was prepared, the file changed since, or preparing it
+    // failed (a load on the caller's thread then reports the failure).
+    std::optional<TPreview> Take(const QString &path, QSize box, int quality);
+
+    // Waits until every preview being prepared is complete.
+    void Wait() const;
+    void Clear();
+    int PendingCount() const { return static_cast<int>(FEntries.size()); }
+
+    // How many previews are kept at most; the oldest gives way.
+    static constexpr size_t Capacity = 3;
+    // How many previews may be under way at once; beyond that nothing new is started, so that
+    // quick clicking through a folder never piles up decoders.
+    static constexpr size_t WorkerLimit = 3;
+
+private:
+    struct TEntry {
+        QString Path;
+        QSize Box;
+        int Quality = 0;
+        TFileStamp Stamp;
+        std::shared_future<TPreview> Result;
+    };
+
+    void PruneRetired();
+    size_t RunningCount() const;
+
+    std::vector<TEntry> FEntries;
+    // Previews given way while still under way: they finish on their own, and nobody waits for
+    // them before the prefetcher ends (dropping the last handle of a running task would block).
+    std::vector<std::shared_future<TPreview>> FRetired;
+};
+
+} // namespace sortlane

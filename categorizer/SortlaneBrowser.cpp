@@ -1,0 +1,193 @@
+// The file explorer and the preview of Sortlane's window.
+
+#include "SortlaneWindow.h"
+
+#include "BasicRoutines.h"
+#include "FileUtilities.h"
+#include "GeneralErrorReport.h"
+#include "PreviewBox.h"
+#include "QuarnDirListBox.h"
+#include "QuarnFileList.h"
+#include "ShellRoutines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <vector>
+
+namespace sortlane {
+
+namespace {
+
+// How many of the following pictures are prepared while one is on show.
+constexpr int LookAhead = 2;
+
+} // namespace
+
+void TSortlaneWindow::GoToFolder(const QString &folder)
+{
+    const QString full = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    // The folder list reports only changes; the folder it already shows is taken up here.
+    if (full == Directory->Directory())
+        DirectoryChange();
+    else
+        Directory->SetDirectory(full);
+}
+
+void TSortlaneWindow::DirectoryChange()
+{
+    const QString folder = Directory->Directory();
+    edtPath->setText(folder);
+    edtPath->end(false);
+    SetStatus(folder);
+    DriveComboL->ShowFolder(folder);
+    FileListBox->SetDirectory(folder);
+    QCoreApplication::processEvents();
+    FileListBox->SelectAndClick(0);
+}
+
+void TSortlaneWindow::edtPathChange(const QString &text)
+{
+    // Text that names no folder, as while typing, is left alone.
+    if (quarn::FolderExists(text))
+        Directory->SetDirectory(text);
+}
+
+void TSortlaneWindow::DirectoryDblClick()
+{
+    ClearPreview();
+    lblInfo->setText(QStringLiteral("No picture loaded."));
+}
+
+void TSortlaneWindow::ClearPreview()
+{
+    Img->Clear();
+}
+
+void TSortlaneWindow::FileListBoxClick()
+{
+    const QString path = FileListBox->FileName();
+    if (path.isEmpty() || !quarn::FileExistsMsg(path))
+        return;
+    // The box is measured now; a later change of its size does not reload the preview.
+    const QSize box = Img->size();
+    const int quality = spnRsmplQlty->value();
+    std::optional<TPreview> preview = FPrefetcher.Take(path, box, quality);
+    if (!preview)
+        preview = LoadPreview(path, box, quality);
+    lblInfo->setText(SizeInfoText(preview->PictureSize, QSize(spnWidth->value(), spnHeight->value())));
+    Img->SetPicture(preview->Bitmap);
+    PrepareNeighbours();
+}
+
+void TSortlaneWindow::PrepareNeighbours()
+{
+    const int current = FileListBox->ItemIndex();
+    const int count = FileListBox->Count();
+    if (current < 0)
+        return;
+    // Filing and Next show the following pictures; two are prepared, so that a quick hand
+    // finds the second one under way. After the last picture comes the one before it.
+    std::vector<int> neighbours;
+    for (int step = 1; step <= LookAhead && current + step < count; ++step)
+        neighbours.push_back(current + step);
+    if (neighbours.empty() && current > 0)
+        neighbours.push_back(current - 1);
+    const QString folder = quarn::Trail(FileListBox->Directory());
+    for (const int neighbour : neighbours)
+        FPrefetcher.Prepare(folder + FileListBox->Item(neighbour), Img->size(), spnRsmplQlty->value());
+}
+
+void TSortlaneWindow::FileListBoxChange()
+{
+    const QString name = FileListBox->SelectedName();
+    const qsizetype point = name.lastIndexOf(u'.');
+    edtNewName->setText(quarn::FileNameNoExt(name));
+    edtNewExt->setText(point < 0 ? QString() : name.mid(point));
+}
+
+void TSortlaneWindow::actNextExecute()
+{
+    FileListBox->SelectNext();
+    FileListBox->ClickSelected();
+}
+
+void TSortlaneWindow::actPrevExecute()
+{
+    FileListBox->SelectPrevious();
+    FileListBox->ClickSelected();
+}
+
+void TSortlaneWindow::btnDesktopClick()
+{
+    const QString folder = quarn::SpecialFolder(quarn::SpecialFolderDesktop);
+    if (!folder.isEmpty())
+        Directory->SetDirectory(folder);
+}
+
+void TSortlaneWindow::btnMyDocsClick()
+{
+    const QString folder = quarn::SpecialFolder(quarn::SpecialFolderDocuments);
+    if (!folder.isEmpty())
+        Directory->SetDirectory(folder);
+}
+
+void TSortlaneWindow::btnRenameClick()
+{
+    const int position = FileListBox->ItemIndex();
+    const QString folder = Directory->DirectoryTrail();
+    const QString newName = edtNewName->text() + edtNewExt->text();
+    const QString current = FileListBox->FileName();
+    const QString target = folder + newName;
+    // Renaming a file to its own name has nothing to do and succeeds; an existing file of the
+    // new name is never replaced.
+    const bool renamed = !current.isEmpty() && !newName.isEmpty()
+        && (current == target || QFile::rename(current, target));
+    if (renamed) {
+        FileListBox->Reread();
+        if (position >= 0)
+            FileListBox->SelectItem(position);
+    } else {
+        quarn::MesajError(QStringLiteral("Cannot rename file!\r\n") + folder + edtNewName->text());
+    }
+    FileListBox->SelectByName(newName);
+    FileListBoxChange();
+}
+
+void TSortlaneWindow::LoadToViewer()
+{
+    const QString picture = FileListBox->FileName();
+    if (picture.isEmpty())
+        return;
+    const QString viewer = edtViewer->text();
+    // The command line is split with quotes grouping; a quote inside them is written three times.
+    if (!viewer.isEmpty() && QFileInfo(viewer).isFile())
+        quarn::ShellOpenParams(viewer, u'"' + QString(picture).replace(u'"', QStringLiteral("\"\"\"")) + u'"');
+    else
+        quarn::ShellOpen(picture);
+}
+
+void TSortlaneWindow::actRefreshExecute()
+{
+    FileListBox->Reread();
+    Directory->Update();
+}
+
+void TSortlaneWindow::FilterComboChange(int index)
+{
+    if (index >= 0 && index < static_cast<int>(FileTypeEntries.size()))
+        FileListBox->SetMask(QString::fromUtf16(FileTypeEntries[static_cast<size_t>(index)].Mask));
+}
+
+void TSortlaneWindow::DriveComboChange(const QString &root)
+{
+    if (!Directory->SetDrive(root))
+        DriveComboL->ShowFolder(Directory->Directory());
+}
+
+} // namespace sortlane

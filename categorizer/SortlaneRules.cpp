@@ -1,0 +1,318 @@
+#include "SortlaneRules.h"
+
+#include "BasicRoutines.h"
+#include "FileUtilities.h"
+#include "QuarnIniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyCombination>
+#include <QKeySequence>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace sortlane {
+
+namespace {
+
+// The modifiers a shortcut can carry, in the order their words are written.
+struct TModifierWord {
+    const char16_t *Word;
+    Qt::KeyboardModifier Modifier;
+};
+
+constexpr std::array<TModifierWord, 3> ModifierWords = {{
+    {u"Shift+", Qt::ShiftModifier},
+    {u"Ctrl+", Qt::ControlModifier},
+    {u"Alt+", Qt::AltModifier},
+}};
+
+// "^" is read as Ctrl as well; it is never written.
+constexpr TModifierWord CaretWord = {u"^", Qt::ControlModifier};
+
+constexpr Qt::KeyboardModifiers ShortCutModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+struct TKeyName {
+    Qt::Key Key;
+    const char16_t *Name;
+};
+
+// Keys whose names are fixed; letters, digits and function keys are named by rule.
+constexpr std::array<TKeyName, 15> KeyNames = {{
+    {Qt::Key_Backspace, u"BkSp"},
+    {Qt::Key_Tab, u"Tab"},
+    {Qt::Key_Escape, u"Esc"},
+    {Qt::Key_Return, u"Enter"},
+    {Qt::Key_Space, u"Space"},
+    {Qt::Key_PageUp, u"PgUp"},
+    {Qt::Key_PageDown, u"PgDn"},
+    {Qt::Key_End, u"End"},
+    {Qt::Key_Home, u"Home"},
+    {Qt::Key_Left, u"Left"},
+    {Qt::Key_Up, u"Up"},
+    {Qt::Key_Right, u"Right"},
+    {Qt::Key_Down, u"Down"},
+    {Qt::Key_Insert, u"Ins"},
+    {Qt::Key_Delete, u"Del"},
+}};
+
+// Keys that stand for another key of the same meaning.
+struct TKeyAlias {
+    Qt::Key Key;
+    Qt::Key SameAs;
+};
+
+constexpr std::array<TKeyAlias, 2> KeyAliases = {{
+    {Qt::Key_Enter, Qt::Key_Return},
+    {Qt::Key_Backtab, Qt::Key_Tab},
+}};
+
+// Keys that are never a shortcut on their own.
+constexpr std::array<Qt::Key, 10> ModifierKeys = {
+    Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr,
+    Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock, Qt::Key_Super_L, Qt::Key_Super_R,
+};
+
+constexpr int FirstFunctionKey = 1;
+constexpr int LastFunctionKey = 35;
+
+// Category sections beyond this number are not read: a damaged count would otherwise make
+// the window build buttons without end.
+constexpr int CategoryReadLimit = 10000;
+
+bool IsLetterOrDigitKey(int key)
+{
+    return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+}
+
+bool IsShiftedSymbolKey(int key)
+{
+    return key > Qt::Key_Space && key <= Qt::Key_AsciiTilde && !IsLetterOrDigitKey(key);
+}
+
+bool IsFunctionKey(int key)
+{
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
+}
+
+QString KeyName(int key)
+{
+    if (IsLetterOrDigitKey(key))
+        return QString(QChar(key));
+    if (IsFunctionKey(key))
+        return QStringLiteral("F") + QString::number(key - Qt::Key_F1 + FirstFunctionKey);
+    for (const TKeyName &named : KeyNames) {
+        if (named.Key == key)
+            return QString::fromUtf16(named.Name);
+    }
+    return QKeySequence(key).toString(QKeySequence::PortableText);
+}
+
+// The key a name stands for, 0 when it names none.
+int KeyOfName(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    if (name.size() == 1) {
+        const int key = name.at(0).toUpper().unicode();
+        if (IsLetterOrDigitKey(key))
+            return key;
+    }
+    for (const TKeyName &named : KeyNames) {
+        if (name.compare(QString::fromUtf16(named.Name), Qt::CaseInsensitive) == 0)
+            return named.Key;
+    }
+    if (name.size() > 1 && name.at(0).toUpper() == u'F') {
+        bool isNumber = false;
+        const int number = name.mid(1).toInt(&isNumber);
+        if (isNumber && name.at(1).isDigit() && number >= FirstFunctionKey && number <= LastFunctionKey)
+            return Qt::Key_F1 + number - FirstFunctionKey;
+    }
+    // Other keys go by the names the keyboard layer gives them.
+    const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].keyboardModifiers() != Qt::NoModifier)
+        return 0;
+    const int key = sequence[0].key();
+    return key == Qt::Key_unknown ? 0 : ShortCutOf(key, Qt::NoModifier);
+}
+
+} // namespace
+
+TShortCut ShortCutOf(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == 0 || key == Qt::Key_unknown)
+        return 0;
+    if (std::find(ModifierKeys.begin(), ModifierKeys.end(), key) != ModifierKeys.end())
+        return 0;
+    for (const TKeyAlias &alias : KeyAliases) {
+        if (alias.Key == key)
+            key = alias.SameAs;
+    }
+    // A symbol typed with Shift ("!" is Shift+1 on many layouts) arrives as the symbol itself;
+    // its Shift is part of the symbol, as the shortcut box records it.
+    if (IsShiftedSymbolKey(key))
+        modifiers &= ~Qt::ShiftModifier;
+    return QKeyCombination(modifiers & ShortCutModifiers, static_cast<Qt::Key>(key)).toCombined();
+}
+
+QString ShortCutToText(TShortCut shortCut)
+{
+    if (shortCut == 0)
+        return {};
+    const QKeyCombination combination = QKeyCombination::fromCombined(shortCut);
+    QString text;
+    for (const TModifierWord &word : ModifierWords) {
+        if (combination.keyboardModifiers().testFlag(word.Modifier))
+            text += QString::fromUtf16(word.Word);
+    }
+    return text + KeyName(combination.key());
+}
+
+TShortCut TextToShortCut(const QString &text)
+{
+    QStringView rest(text);
+    Qt::KeyboardModifiers modifiers;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (const TModifierWord &word : ModifierWords) {
+            const QString prefix = QString::fromUtf16(word.Word);
+            if (rest.size() > prefix.size() && rest.startsWith(prefix, Qt::CaseInsensitive)) {
+                modifiers |= word.Modifier;
+                rest = rest.mid(prefix.size());
+                found = true;
+            }
+        }
+        const QString caret = QString::fromUtf16(CaretWord.Word);
+        if (rest.size() > caret.size() && rest.startsWith(caret)) {
+            modifiers |= CaretWord.Modifier;
+            rest = rest.mid(caret.size());
+            found = true;
+        }
+    }
+    const int key = KeyOfName(rest.toString());
+    return key == 0 ? 0 : ShortCutOf(key, modifiers);
+}
+
+std::vector<TCategoryRecord> DefaultCategorySet()
+{
+    std::vector<TCategoryRecord> categories;
+    for (const TDefaultCategory &category : DefaultCategories)
+        categories.push_back({QString::fromUtf16(category.Caption),
+                              TextToShortCut(QString::fromUtf16(category.ShortCut))});
+    return categories;
+}
+
+namespace {
+
+const QString GeneralSection = QStringLiteral("General");
+const QString TotalKey = QStringLiteral("TotalCategories");
+const QString CaptionKey = QStringLiteral("Caption");
+const QString ShortCutKey = QStringLiteral("Shortcut");
+
+QString CategorySection(int position)
+{
+    return QStringLiteral("Category") + QString::number(position);
+}
+
+} // namespace
+
+std::vector<TCategoryRecord> ReadCategoryFile(const QString &fileName)
+{
+    std::vector<TCategoryRecord> categories;
+    if (!QFileInfo(fileName).isFile())
+        return categories;
+    const quarn::TQuarnIniFile file(fileName);
+    const int total = std::min(file.ReadInteger(GeneralSection, TotalKey, 0), CategoryReadLimit);
+    for (int position = 0; position < total; ++position) {
+        const QString section = CategorySection(position);
+        categories.push_back({file.ReadString(section, CaptionKey, QStringLiteral("ERROR")),
+                              TextToShortCut(file.ReadString(section, ShortCutKey, QStringLiteral("0")))});
+    }
+    return categories;
+}
+
+void WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories)
+{
+    if (categories.empty())
+        return;
+    quarn::TQuarnIniFile file(fileName);
+    file.WriteInteger(GeneralSection, TotalKey, static_cast<int>(categories.size()));
+    for (size_t position = 0; position < categories.size(); ++position) {
+        const QString section = CategorySection(static_cast<int>(position));
+        file.WriteString(section, CaptionKey, categories[position].Caption);
+        file.WriteString(section, ShortCutKey, ShortCutToText(categories[position].ShortCut));
+    }
+    file.UpdateFile();
+}
+
+QString CleanCategoryName(const QString &name)
+{
+    return quarn::ReplaceInvalidChars(name, u'_');
+}
+
+QString CategoryFolder(const QString &currentFolder, const QString &caption)
+{
+    const QString folder = quarn::Trail(currentFolder);
+    return caption.isEmpty() ? folder : folder + caption + quarn::PathDelimiter;
+}
+
+int NextSelection(int position, int count)
+{
+    if (position < count)
+        return position;
+    if (count > 0 && position > 0)
+        return count - 1;
+    return -1;
+}
+
+QString SizeInfoText(QSize picture, QSize threshold)
+{
+    QString text = QStringLiteral("Size: ") + QString::number(picture.width()) + u'x'
+        + QString::number(picture.height());
+    const qint64 area = qint64(picture.width()) * picture.height();
+    const qint64 thresholdArea = qint64(threshold.width()) * threshold.height();
+    if (area < thresholdArea)
+        text += QString::fromUtf16(ThresholdWarning);
+    return text;
+}
+
+int PreviewFilterIndex(int quality)
+{
+    return std::clamp(quality, MinimumQuality, MaximumQuality) - MinimumQuality;
+}
+
+TStartTarget StartTargetFromArguments(const QStringList &arguments)
+{
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return {};
+    QString path = arguments.first();
+    // File managers may pass an address instead of a path.
+    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        path = QUrl(path).toLocalFile();
+    const QFileInfo info(QDir::current().absoluteFilePath(path));
+    if (info.isDir())
+        return {QDir::cleanPath(info.absoluteFilePath()), {}};
+    if (info.isFile())
+        return {QDir::cleanPath(info.absolutePath()), info.fileName()};
+    return {};
+}
+
+QString ReadLastPath(const QString &settingsFileName)
+{
+    if (!QFileInfo(settingsFileName).isFile())
+        return {};
+    const quarn::TQuarnIniFile file(settingsFileName);
+    return file.ReadString(QStringLiteral("Settings"), QStringLiteral("LastPath"), QString());
+}
+
+void WriteLastPath(const QString &settingsFileName, const QString &folder)
+{
+    quarn::TQuarnIniFile file(settingsFileName);
+    file.WriteString(QStringLiteral("Settings"), QStringLiteral("LastPath"), folder);
+    file.UpdateFile();
+}
+
+} // namespace sortlane

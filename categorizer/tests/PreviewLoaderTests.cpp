@@ -1,0 +1,149 @@
+#include "PictureLoading.h"
+#include "PreviewLoader.h"
+#include "Resampler.h"
+#include "SortlaneFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace sortlane;
+using namespace sortlane::testing;
+
+namespace {
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    QString Path(const char *name) const { return FDir.filePath(QString::fromUtf8(name)); }
+
+    // What the resampler makes of the loaded picture with the filter called `name`.
+    static QImage ResampledWith(const QString &path, QSize size, const char *name)
+    {
+        quarn::TQuarnBitmap source;
+        EXPECT_TRUE(quarn::LoadGraphicRegistered(path, source).isEmpty());
+        const quarn::ResamplingFilter &filter =
+            quarn::FilterTable[static_cast<size_t>(quarn::FindFilter(QString::fromUtf8(name)))];
+        QImage destination(size, QImage::Format_BGR888);
+        quarn::ResampleBitmap(source, destination, filter.Kernel, filter.Support);
+        return destination;
+    }
+
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST_F(PreviewTest, LargePictureIsResampledIntoTheBoxWithTheQualitysFilter)
+{
+    ASSERT_TRUE(WriteJpeg(Path("big.jpg"), 4000, 3000));
+    const TPreview bSpline = LoadPreview(Path("big.jpg"), {553, 601}, 5);
+    EXPECT_EQ(bSpline.PictureSize, QSize(4000, 3000));
+    ASSERT_EQ(bSpline.Bitmap.size(), QSize(553, 415));
+    EXPECT_EQ(bSpline.Bitmap, ResampledWith(Path("big.jpg"), {553, 415}, "B-Spline"));
+    const TPreview lanczos = LoadPreview(Path("big.jpg"), {553, 601}, 6);
+    EXPECT_EQ(lanczos.Bitmap, ResampledWith(Path("big.jpg"), {553, 415}, "Lanczos3"));
+    EXPECT_NE(lanczos.Bitmap, bSpline.Bitmap);
+}
+
+TEST_F(PreviewTest, PictureThatFitsIsNeitherResampledNorEnlarged)
+{
+    const QSize sizes[] = {{400, 300}, {553, 601}, {553, 10}, {10, 601}};
+    for (const QSize size : sizes) {
+        ASSERT_TRUE(WriteJpeg(Path("small.jpg"), size.width(), size.height()));
+        quarn::TQuarnBitmap loaded;
+        ASSERT_TRUE(quarn::LoadGraphicRegistered(Path("small.jpg"), loaded).isEmpty());
+        const TPreview preview = LoadPreview(Path("small.jpg"), {553, 601}, 7);
+        EXPECT_EQ(preview.PictureSize, size);
+        EXPECT_EQ(preview.Bitmap, loaded);
+    }
+}
+
+TEST_F(PreviewTest, OneSideTooLargeIsEnoughToResample)
+{
+    ASSERT_TRUE(WriteJpeg(Path("tall.jpg"), 100, 1000));
+    const TPreview preview = LoadPreview(Path("tall.jpg"), {553, 601}, 1);
+    EXPECT_EQ(preview.Bitmap.size(), QSize(60, 601));
+}
+
+TEST_F(PreviewTest, LoadFailuresAreRaised)
+{
+    ASSERT_TRUE(WriteJpeg(Path("photo.jfif"), 8, 8));
+    ASSERT_TRUE(WriteBytes(Path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really", 16)));
+    EXPECT_THROW(LoadPreview(Path("photo.jfif"), {100, 100}, 7), quarn::EUnknownGraphicExtension);
+    EXPECT_THROW(LoadPreview(Path("broken.jpg"), {100, 100}, 7), quarn::EInvalidGraphic);
+    EXPECT_THROW(LoadPreview(Path("missing.jpg"), {100, 100}, 7), quarn::EInvalidGraphic);
+}
+
+TEST_F(PreviewTest, PreparedPreviewIsTheSameAsALoad)
+{
+    ASSERT_TRUE(WriteJpeg(Path("a.jpg"), 900, 700));
+    TPreviewPrefetcher prefetcher;
+    prefetcher.Prepare(Path("a.jpg"), {300, 300}, 7);
+    const std::optional<TPreview> prepared = prefetcher.Take(Path("a.jpg"), {300, 300}, 7);
+    ASSERT_TRUE(prepared.has_value());
+    const TPreview loaded = LoadPreview(Path("a.jpg"), {300, 300}, 7);
+    EXPECT_EQ(prepared->Bitmap, loaded.Bitmap);
+    EXPECT_EQ(prepared->PictureSize, loaded.PictureSize);
+    // Taken once only.
+    EXPECT_FALSE(prefetcher.Take(Path("a.jpg"), {300, 300}, 7).has_value());
+}
+
+TEST_F(PreviewTest, PreparedPreviewIsNotUsedForOtherInputs)
+{
+    ASSERT_TRUE(WriteJpeg(Path("a.jpg"), 900, 700));
+    ASSERT_TRUE(WriteBytes(Path("bad.jpg"), QByteArray("not a picture")));
+    TPreviewPrefetcher prefetcher;
+    prefetcher.Prepare(Path("a.jpg"), {300, 300}, 7);
+    EXPECT_FALSE(prefetcher.Take(Path("a.jpg"), {300, 300}, 6).has_value());
+    prefetcher.Prepare(Path("a.jpg"), {300, 300}, 7);
+    EXPECT_FALSE(prefetcher.Take(Path("a.jpg"), {301, 300}, 7).has_value());
+    prefetcher.Prepare(Path("bad.jpg"), {300, 300}, 7);
+    EXPECT_FALSE(prefetcher.Take(Path("bad.jpg"), {300, 300}, 7).has_value());
+    prefetcher.Prepare(Path("missing.jpg"), {300, 300}, 7);
+    EXPECT_FALSE(prefetcher.Take(Path("missing.jpg"), {300, 300}, 7).has_value());
+}
+
+TEST_F(PreviewTest, ChangedFileIsLoadedAgain)
+{
+    ASSERT_TRUE(WriteJpeg(Path("a.jpg"), 900, 700));
+    TPreviewPrefetcher prefetcher;
+    prefetcher.Prepare(Path("a.jpg"), {300, 300}, 7);
+    // Another picture under the same name: a new file takes the name.
+    ASSERT_TRUE(WriteJpeg(Path("b.jpg"), 600, 600));
+    ASSERT_TRUE(QFile::remove(Path("a.jpg")));
+    ASSERT_TRUE(QFile::rename(Path("b.jpg"), Path("a.jpg")));
+    EXPECT_FALSE(prefetcher.Take(Path("a.jpg"), {300, 300}, 7).has_value());
+}
+
+TEST_F(PreviewTest, FileStamp)
+{
+    EXPECT_FALSE(FileStampOf(Path("none")).has_value());
+    EXPECT_FALSE(FileStampOf(FDir.path()).has_value());
+    ASSERT_TRUE(WriteBytes(Path("x"), "abc"));
+    const std::optional<TFileStamp> stamp = FileStampOf(Path("x"));
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->Size, 3);
+    ASSERT_TRUE(WriteBytes(Path("x"), "abcd"));
+    EXPECT_NE(FileStampOf(Path("x")), stamp);
+}
+
+TEST_F(PreviewTest, OldestPreparedPreviewGivesWay)
+{
+    const char *names[] = {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"};
+    for (const char *name : names)
+        ASSERT_TRUE(WriteJpeg(Path(name), 200, 100));
+    TPreviewPrefetcher prefetcher;
+    for (const char *name : names) {
+        prefetcher.Prepare(Path(name), {50, 50}, 3);
+        prefetcher.Wait();
+    }
+    EXPECT_EQ(prefetcher.PendingCount(), static_cast<int>(TPreviewPrefetcher::Capacity));
+    EXPECT_FALSE(prefetcher.Take(Path("p0.jpg"), {50, 50}, 3).has_value());
+    const std::optional<TPreview> last = prefetcher.Take(Path("p4.jpg"), {50, 50}, 3);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->Bitmap, LoadPreview(Path("p4.jpg"), {50, 50}, 3).Bitmap);
+}

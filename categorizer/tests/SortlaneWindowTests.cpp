@@ -1,0 +1,708 @@
+#include "BasicRoutines.h"
+#include "MessageRecorder.h"
+#include "PreviewBox.h"
+#include "ProgramFlavour.h"
+#include "QuarnDirListBox.h"
+#include "QuarnFileList.h"
+#include "QuarnIniFile.h"
+#include "Questions.h"
+#include "ScopedEnvironment.h"
+#include "SortlaneFixtures.h"
+#include "SortlaneWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sortlane;
+using namespace sortlane::testing;
+
+namespace {
+
+const QString Warning = QStringLiteral("    THIS IMAGE IS SMALLER THAN THE THRESHOLD DEFINED BY YOU!");
+
+class SortlaneWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FConfig.isValid());
+        ASSERT_TRUE(FPictures.isValid());
+        Folder = QDir(FPictures.path()).canonicalPath();
+        ASSERT_TRUE(WriteJpeg(Picture("a.jpg"), 60, 40));
+        ASSERT_TRUE(WriteJpeg(Picture("b.jpg"), 50, 30));
+        ASSERT_TRUE(WriteJpeg(Picture("c.jpg"), 40, 20));
+    }
+
+    QString Picture(const QString &name) const { return Folder + u'/' + name; }
+    QString Picture(const char *name) const { return Picture(QString::fromUtf8(name)); }
+    QString DataFolder() const { return FConfig.path() + QStringLiteral("/Sortlane/"); }
+    QString DataIni() const { return DataFolder() + QStringLiteral("data.ini"); }
+
+    // A later run: the settings file of an earlier one is there.
+    void MarkNotFirstRun() const
+    {
+        ASSERT_TRUE(QDir().mkpath(DataFolder()));
+        ASSERT_TRUE(WriteBytes(DataFolder() + QStringLiteral("Sortlane.ini"), "[Settings]\n"));
+    }
+
+    void StartWindow(const TStartTarget &target)
+    {
+        Window = std::make_unique<TSortlaneWindow>();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Window->Start(target);
+    }
+    void StartWindow() { StartWindow({Folder, {}}); }
+
+    void CloseWindow()
+    {
+        Window->close();
+        Window.reset();
+    }
+
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(Window.get(), key, modifiers);
+    }
+
+    QString Selected() const { return Window->FileListBox->SelectedName(); }
+
+    std::vector<quarn::TMessageRecorder::TMessage> MessagesOf(quarn::MessageKind kind) const
+    {
+        std::vector<quarn::TMessageRecorder::TMessage> found;
+        for (const auto &message : Messages.Messages()) {
+            if (message.Kind == kind)
+                found.push_back(message);
+        }
+        return found;
+    }
+
+    QTemporaryDir FConfig;
+    quarn::testing::TScopedEnvironment FEnvironment{"XDG_CONFIG_HOME", FConfig.path().toLocal8Bit()};
+    QTemporaryDir FPictures;
+    QString Folder;
+    quarn::TMessageRecorder Messages;
+    quarn::TQuestionRecorder Questions;
+    std::unique_ptr<TSortlaneWindow> Window;
+};
+
+} // namespace
+
+TEST_F(SortlaneWindowTest, FirstRunMakesTheDefaultSetAndWritesItOnClose)
+{
+    StartWindow();
+    const char *captions[] = {"Personal pics", "My vacation", "Nature", "Animals", "Auto pics", "Recycle Bin"};
+    const char *shortCuts[] = {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+P", "Ctrl+K"};
+    ASSERT_EQ(Window->CategoryCount(), 6);
+    for (int position = 0; position < 6; ++position) {
+        EXPECT_EQ(Window->CategoryAction(position)->text(), QString::fromUtf8(captions[position]));
+        EXPECT_EQ(Window->CategoryButton(position)->text(), QString::fromUtf8(captions[position]));
+        EXPECT_EQ(ShortCutToText(Window->CategoryShortCut(position)), QString::fromUtf8(shortCuts[position]));
+        const QRect geometry = Window->CategoryButton(position)->geometry();
+        EXPECT_EQ(geometry.top(), 3 + 16 * position);
+        EXPECT_EQ(geometry.left(), 3);
+        EXPECT_EQ(geometry.height(), 15);
+        EXPECT_EQ(geometry.width(), Window->pnlCategories->width() - 6);
+    }
+    EXPECT_EQ(Window->CategoryButton(0)->toolTip(), QStringLiteral("Shortcut: Ctrl+1"));
+    EXPECT_EQ(Window->pnlCategories->height(), 83 + 15 + 8);
+    EXPECT_FALSE(QFileInfo::exists(DataIni()));
+
+    CloseWindow();
+    const quarn::TQuarnIniFile file(DataIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("General"), QStringLiteral("TotalCategories"), {}), QStringLiteral("6"));
+    for (int position = 0; position < 6; ++position) {
+        const QString section = QStringLiteral("Category") + QString::number(position);
+        EXPECT_EQ(file.ReadString(section, QStringLiteral("Caption"), {}), QString::fromUtf8(captions[position]));
+        EXPECT_EQ(file.ReadString(section, QStringLiteral("Shortcut"), {}), QString::fromUtf8(shortCuts[position]));
+    }
+    EXPECT_FALSE(file.SectionExists(QStringLiteral("Category6")));
+}
+
+TEST_F(SortlaneWindowTest, LaterRunLoadsTheSavedSet)
+{
+    MarkNotFirstRun();
+    ASSERT_TRUE(WriteBytes(DataIni(), "[General]\nTotalCategories=2\n[Category0]\nCaption=Cats\nShortcut=^q\n"
+                                      "[Category1]\nCaption=Dogs\n[Category2]\nCaption=Stale\n"));
+    StartWindow();
+    ASSERT_EQ(Window->CategoryCount(), 2);
+    EXPECT_EQ(Window->CategoryAction(1)->text(), QStringLiteral("Dogs"));
+    EXPECT_EQ(Window->CategoryButton(1)->toolTip(), QStringLiteral("Shortcut: 0"));
+
+    Press(Qt::Key_Q);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Cats/a.jpg")));
+    // A section without a shortcut key came back with the plain 0 key.
+    Press(Qt::Key_0, Qt::NoModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Dogs/b.jpg")));
+
+    CloseWindow();
+    const quarn::TQuarnIniFile file(DataIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category0"), QStringLiteral("Shortcut"), {}), QStringLiteral("Ctrl+Q"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category1"), QStringLiteral("Shortcut"), {}), QStringLiteral("0"));
+}
+
+TEST_F(SortlaneWindowTest, SecondRunKeepsTheSetAndTheFolderOfTheFirst)
+{
+    StartWindow();
+    ASSERT_EQ(Window->CategoryCount(), 6);
+    CloseWindow();
+    // The user's own set, as a later change would leave it in the category file.
+    ASSERT_TRUE(WriteBytes(DataIni(), "[General]\nTotalCategories=1\n[Category0]\nCaption=Mine\nShortcut=Ctrl+M\n"));
+
+    StartWindow({QString(), {}});
+    ASSERT_EQ(Window->CategoryCount(), 1) << "the second start is not a first run";
+    EXPECT_EQ(Window->CategoryAction(0)->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(quarn::Trail(Window->FileListBox->Directory()), Folder + u'/') << "the folder of the last close";
+}
+
+TEST_F(SortlaneWindowTest, ShortcutsFileIntoTheFolderBeingBrowsed)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString otherFolder = QDir(other.path()).canonicalPath();
+    ASSERT_TRUE(WriteJpeg(otherFolder + QStringLiteral("/x.jpg"), 30, 30));
+    StartWindow();
+    EXPECT_EQ(Selected(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 60x40") + Warning);
+
+    Press(Qt::Key_3);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Nature/a.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(Picture("a.jpg")));
+    EXPECT_EQ(Window->StatusText(), QStringLiteral("a.jpg moved to ") + Folder + QStringLiteral("/Nature/"));
+    EXPECT_EQ(Selected(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 50x30") + Warning);
+    EXPECT_EQ(Window->Img->Picture().size(), QSize(50, 30));
+    EXPECT_GE(Window->Directory->ItemPath(Window->Directory->Count() - 1).indexOf(QStringLiteral("Nature")), 0);
+
+    // The rename box holds the focus; the shortcut still files.
+    Window->edtNewName->setFocus();
+    QTest::keyClick(Window->edtNewName, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Recycle Bin/b.jpg")));
+
+    Window->Directory->SetDirectory(otherFolder);
+    EXPECT_EQ(Selected(), QStringLiteral("x.jpg"));
+    Press(Qt::Key_3);
+    EXPECT_TRUE(QFileInfo::exists(otherFolder + QStringLiteral("/Nature/x.jpg")));
+    EXPECT_EQ(Window->FileListBox->Count(), 0);
+    EXPECT_TRUE(Window->Img->Picture().isNull());
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(SortlaneWindowTest, MoveAndCopyWithOverwriteOnAndOff)
+{
+    struct TCase {
+        bool Copy;
+        bool Overwrite;
+        bool Replaced;
+        const char *SelectedAfter;
+        const char *Warning;
+    };
+    const TCase cases[] = {
+        {false, true, true, "b.jpg", nullptr},
+        {false, false, false, "a.jpg", "Cannot move file!\r\n"},
+        {true, true, true, "b.jpg", nullptr},
+        {true, false, false, "a.jpg", "Cannot copy file!\r\n"},
+    };
+    const QByteArray picture = ReadBytes(Picture("a.jpg"));
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(std::string(item.Copy ? "copy" : "move") + (item.Overwrite ? " overwrite" : ""));
+        ASSERT_TRUE(WriteBytes(Picture("a.jpg"), picture));
+        ASSERT_TRUE(QDir().mkpath(Picture("Nature")));
+        ASSERT_TRUE(WriteBytes(Picture("Nature/a.jpg"), "older file"));
+        StartWindow();
+        Messages.Clear();
+        (item.Copy ? Window->radCopy : Window->radMove)->setChecked(true);
+        Window->chkOverwrite->setChecked(item.Overwrite);
+        Press(Qt::Key_3);
+
+        EXPECT_EQ(ReadBytes(Picture("Nature/a.jpg")), item.Replaced ? picture : QByteArray("older file"));
+        EXPECT_EQ(QFileInfo::exists(Picture("a.jpg")), item.Copy || !item.Replaced);
+        EXPECT_EQ(Selected(), QString::fromUtf8(item.SelectedAfter));
+        const auto warnings = MessagesOf(quarn::MessageKind::Warning);
+        if (item.Warning) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].Text, QString::fromUtf8(item.Warning) + Picture("a.jpg"));
+        } else {
+            EXPECT_TRUE(warnings.empty());
+            EXPECT_EQ(Window->StatusText(), QStringLiteral("a.jpg ") + (item.Copy ? QStringLiteral("copied") : QStringLiteral("moved"))
+                                                + QStringLiteral(" to ") + Folder + QStringLiteral("/Nature/"));
+        }
+        CloseWindow();
+    }
+}
+
+TEST_F(SortlaneWindowTest, TheLastAndTheOnlyPicture)
+{
+    StartWindow();
+    Window->radCopy->setChecked(true);
+    Window->FileListBox->SelectAndClick(2);
+    Press(Qt::Key_1);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Personal pics/c.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("c.jpg"));
+
+    Window->radMove->setChecked(true);
+    Press(Qt::Key_2);
+    EXPECT_TRUE(QFileInfo::exists(Picture("My vacation/c.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 50x30") + Warning);
+
+    Press(Qt::Key_2);
+    Press(Qt::Key_2);
+    EXPECT_EQ(Window->FileListBox->Count(), 0);
+    EXPECT_TRUE(Window->Img->Picture().isNull());
+    EXPECT_TRUE(QFileInfo::exists(Picture("My vacation/a.jpg")));
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(SortlaneWindowTest, NothingSelectedAsksForAPictureAndSelectsTheFirst)
+{
+    StartWindow();
+    Window->FileListBox->DeselectAll();
+    Press(Qt::Key_1);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, quarn::MessageKind::Info);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Please select the image that you want to copy/move."));
+    EXPECT_EQ(Selected(), QStringLiteral("a.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(Picture("Personal pics")));
+}
+
+TEST_F(SortlaneWindowTest, CategoryFolderThatCannotBeCreated)
+{
+    ASSERT_TRUE(WriteBytes(Picture("Nature"), "a file in the way"));
+    StartWindow();
+    const QString status = Window->StatusText();
+    Press(Qt::Key_3);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, quarn::MessageKind::Error);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Cannot create directory!\r\n") + Folder + QStringLiteral("/Nature/"));
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(Window->StatusText(), status);
+}
+
+TEST_F(SortlaneWindowTest, DeleteModeRemovesCategoriesUntilCancelled)
+{
+    MarkNotFirstRun();
+    StartWindow();
+    ASSERT_TRUE(WriteBytes(DataIni(), "[General]\nTotalCategories=6\n"));
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    EXPECT_EQ(Window->btnCatDel->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(Window->btnCatDel->isChecked());
+    EXPECT_EQ(Window->StatusText(), QStringLiteral(" ---- Click the category you want to delete ---- "));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+
+    const QRect third = Window->CategoryButton(2)->geometry();
+    QTest::mouseClick(Window->CategoryButton(1), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Window->CategoryCount(), 5);
+    EXPECT_EQ(Window->CategoryAction(1)->text(), QStringLiteral("Nature"));
+    EXPECT_EQ(Window->CategoryButton(1)->geometry(), third);
+    EXPECT_EQ(Window->StatusText(), QStringLiteral(" ---- Category deleted ---- "));
+    EXPECT_FALSE(QFileInfo::exists(DataIni()));
+    EXPECT_FALSE(QFileInfo::exists(Picture("My vacation")));
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+    // Its shortcut is gone at once.
+    Press(Qt::Key_2);
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    EXPECT_EQ(Window->btnCatDel->text(), QStringLiteral("Del"));
+    EXPECT_FALSE(Window->btnCatDel->isChecked());
+    EXPECT_EQ(Window->StatusText(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Out of the mode a click files the picture.
+    QTest::mouseClick(Window->CategoryButton(1), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Nature/a.jpg")));
+
+    CloseWindow();
+    const quarn::TQuarnIniFile file(DataIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("General"), QStringLiteral("TotalCategories"), {}), QStringLiteral("5"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category1"), QStringLiteral("Caption"), {}), QStringLiteral("Nature"));
+    EXPECT_FALSE(file.SectionExists(QStringLiteral("Category5")));
+}
+
+TEST_F(SortlaneWindowTest, DeletingEveryCategoryBringsTheDefaultsBack)
+{
+    MarkNotFirstRun();
+    StartWindow();
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    while (Window->CategoryCount() > 0)
+        QTest::mouseClick(Window->CategoryButton(0), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseWindow();
+    EXPECT_FALSE(QFileInfo::exists(DataIni()));
+    StartWindow();
+    EXPECT_EQ(Window->CategoryCount(), 6);
+}
+
+TEST_F(SortlaneWindowTest, AddMakesACleanedCategoryAtTheEnd)
+{
+    StartWindow();
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    EXPECT_EQ(Window->btnCatAdd->text(), QStringLiteral("Ok"));
+    EXPECT_TRUE(Window->edtCatName->isVisible());
+    EXPECT_TRUE(Window->HotKey->isVisible());
+    EXPECT_FALSE(Window->btnCatDel->isVisible());
+    EXPECT_EQ(Window->edtCatName->text(), QStringLiteral("New name"));
+    // Keys typed into the shortcut box are recorded, not dispatched.
+    QTest::keyClick(Window->HotKey, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+    Window->HotKey->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    Window->edtCatName->setText(QStringLiteral("a:b|c"));
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    EXPECT_EQ(Window->btnCatAdd->text(), QStringLiteral("Add"));
+    EXPECT_FALSE(Window->edtCatName->isVisible());
+    EXPECT_TRUE(Window->btnCatDel->isVisible());
+
+    ASSERT_EQ(Window->CategoryCount(), 7);
+    EXPECT_EQ(Window->CategoryButton(6)->text(), QStringLiteral("a_b_c"));
+    EXPECT_EQ(Window->CategoryButton(6)->y(), 99);
+    Press(Qt::Key_Y);
+    EXPECT_TRUE(QFileInfo::exists(Picture("a_b_c/a.jpg")));
+
+    // Empty name and no shortcut.
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    Window->edtCatName->clear();
+    Window->HotKey->clear();
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    ASSERT_EQ(Window->CategoryCount(), 8);
+    EXPECT_EQ(Window->CategoryAction(7)->text(), QString());
+    EXPECT_EQ(Window->CategoryShortCut(7), 0);
+    EXPECT_EQ(Window->CategoryButton(7)->toolTip(), QStringLiteral("No shortcut"));
+    CloseWindow();
+    const quarn::TQuarnIniFile file(DataIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category6"), QStringLiteral("Shortcut"), {}), QStringLiteral("Ctrl+Y"));
+    EXPECT_TRUE(file.ValueExists(QStringLiteral("Category7"), QStringLiteral("Shortcut")));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category7"), QStringLiteral("Shortcut"), QStringLiteral("x")), QString());
+}
+
+TEST_F(SortlaneWindowTest, FirstOfTwoEqualShortcutsAndWindowShortcutsFirst)
+{
+    StartWindow();
+    Window->AddCategory(QStringLiteral("First"), TextToShortCut(QStringLiteral("Ctrl+Y")));
+    Window->AddCategory(QStringLiteral("Second"), TextToShortCut(QStringLiteral("Ctrl+Y")));
+    Window->AddCategory(QStringLiteral("Refresh"), TextToShortCut(QStringLiteral("F5")));
+    Press(Qt::Key_Y);
+    EXPECT_TRUE(QFileInfo::exists(Picture("First/a.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(Picture("Second")));
+    Press(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_FALSE(QFileInfo::exists(Picture("Refresh")));
+}
+
+TEST_F(SortlaneWindowTest, RenameSelectsTheRenamedFile)
+{
+    ASSERT_TRUE(WriteJpeg(Picture("IMG_1.jpg"), 20, 20));
+    StartWindow();
+    Window->FileListBox->SelectAndClick(3);
+    EXPECT_EQ(Window->edtNewName->text(), QStringLiteral("IMG_1"));
+    EXPECT_EQ(Window->edtNewExt->text(), QStringLiteral(".jpg"));
+    Window->edtNewName->setText(QStringLiteral("Beach"));
+    QTest::mouseClick(Window->btnRename, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Beach.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(Picture("IMG_1.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("Beach.jpg"));
+    EXPECT_EQ(Window->FileListBox->ItemIndex(), 2);
+    EXPECT_EQ(Window->edtNewName->text(), QStringLiteral("Beach"));
+    EXPECT_TRUE(Messages.Messages().empty());
+
+    // An existing file of the new name is never replaced.
+    const QByteArray before = ReadBytes(Picture("b.jpg"));
+    Window->FileListBox->SelectAndClick(0);
+    Window->edtNewName->setText(QStringLiteral("b"));
+    QTest::mouseClick(Window->btnRename, Qt::LeftButton);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, quarn::MessageKind::Error);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Cannot rename file!\r\n") + Folder + QStringLiteral("/b"));
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+    EXPECT_EQ(ReadBytes(Picture("b.jpg")), before);
+    EXPECT_EQ(Selected(), QStringLiteral("b.jpg"));
+
+    // Without an extension the picture masks no longer list the file.
+    Window->FileListBox->SelectAndClick(0);
+    Window->edtNewName->setText(QStringLiteral("plain"));
+    Window->edtNewExt->clear();
+    QTest::mouseClick(Window->btnRename, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(Picture("plain")));
+    EXPECT_EQ(Window->FileListBox->ItemIndex(), -1);
+    EXPECT_EQ(Window->edtNewName->text(), QString());
+}
+
+TEST_F(SortlaneWindowTest, NextPrevAndTheThreshold)
+{
+    ASSERT_TRUE(WriteJpeg(Picture("d.jpg"), 1024, 768));
+    StartWindow();
+    Window->actNext->trigger();
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 50x30") + Warning);
+    Window->actNext->trigger();
+    Window->actNext->trigger();
+    EXPECT_EQ(Selected(), QStringLiteral("d.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 1024x768"));
+    Window->Img->Clear();
+    Window->actNext->trigger();
+    EXPECT_EQ(Selected(), QStringLiteral("d.jpg"));
+    EXPECT_FALSE(Window->Img->Picture().isNull());
+    // The preview is fitted into the box as it is measured at load time.
+    const QSize box = Window->Img->size();
+    const QSize shown = Window->Img->Picture().size();
+    EXPECT_TRUE(shown.width() <= box.width() && shown.height() <= box.height());
+    EXPECT_TRUE(shown.width() == box.width() || shown.height() == box.height() || shown == QSize(1024, 768));
+
+    Window->actPrev->trigger();
+    EXPECT_EQ(Selected(), QStringLiteral("c.jpg"));
+    Window->FileListBox->DeselectAll();
+    const QString info = Window->InfoText();
+    Window->actPrev->trigger();
+    EXPECT_EQ(Window->FileListBox->ItemIndex(), -1);
+    EXPECT_EQ(Window->InfoText(), info);
+
+    Window->spnWidth->setValue(40);
+    Window->spnHeight->setValue(20);
+    Window->FileListBox->SelectAndClick(2);
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 40x20"));
+}
+
+TEST_F(SortlaneWindowTest, LoadFailureGoesToTheGeneralErrorReport)
+{
+    QTemporaryDir only;
+    ASSERT_TRUE(only.isValid());
+    ASSERT_TRUE(WriteJpeg(only.filePath(QStringLiteral("photo.jfif")), 8, 8));
+    StartWindow({QDir(only.path()).canonicalPath(), {}});
+    EXPECT_EQ(Selected(), QStringLiteral("photo.jfif"));
+    const auto errors = MessagesOf(quarn::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(errors[0].Text.isEmpty());
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Sortlane"));
+    EXPECT_TRUE(Window->Img->Picture().isNull());
+}
+
+TEST_F(SortlaneWindowTest, CommandLinePictureIsSelected)
+{
+    StartWindow({Folder, QStringLiteral("b.jpg")});
+    EXPECT_EQ(Window->Directory->Directory(), Folder);
+    EXPECT_EQ(Selected(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 50x30") + Warning);
+    EXPECT_EQ(Window->edtPath->text(), Folder);
+    EXPECT_EQ(Window->StatusText(), Folder);
+}
+
+TEST_F(SortlaneWindowTest, PathBoxGoesToExistingFoldersOnly)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString otherFolder = QDir(other.path()).canonicalPath();
+    StartWindow();
+    Window->edtPath->setText(otherFolder + u' ');
+    EXPECT_EQ(Window->Directory->Directory(), Folder);
+    Window->edtPath->setText(otherFolder + u'/');
+    EXPECT_EQ(Window->Directory->Directory(), otherFolder);
+    EXPECT_EQ(Window->FileListBox->Count(), 0);
+    Window->edtPath->setText(Folder + QStringLiteral("/no such"));
+    EXPECT_EQ(Window->Directory->Directory(), otherFolder);
+}
+
+TEST_F(SortlaneWindowTest, DoubleClickInTheFolderTreeOpensTheFolder)
+{
+    ASSERT_TRUE(QDir(Folder).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(Folder).mkdir(QStringLiteral("empty")));
+    ASSERT_TRUE(WriteJpeg(Picture("sub/z.jpg"), 33, 22));
+    StartWindow();
+    const auto open = [this](const QString &name) {
+        for (int row = 0; row < Window->Directory->Count(); ++row) {
+            if (Window->Directory->ItemText(row) == name) {
+                const QRect rect = Window->Directory->visualRect(Window->Directory->model()->index(row, 0));
+                QTest::mouseDClick(Window->Directory->viewport(), Qt::LeftButton, {}, rect.center());
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(open(QStringLiteral("empty")));
+    EXPECT_EQ(Window->Directory->Directory(), Folder + QStringLiteral("/empty"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("No picture loaded."));
+    EXPECT_TRUE(Window->Img->Picture().isNull());
+    EXPECT_EQ(Window->edtPath->text(), Folder + QStringLiteral("/empty"));
+    EXPECT_EQ(Window->StatusText(), Folder + QStringLiteral("/empty"));
+
+    Window->Directory->SetDirectory(Folder);
+    ASSERT_TRUE(open(QStringLiteral("sub")));
+    EXPECT_EQ(Selected(), QStringLiteral("z.jpg"));
+    EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 33x22") + Warning);
+}
+
+TEST_F(SortlaneWindowTest, JumpButtonsGoToTheDesktopAndDocumentsFolders)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString homeFolder = QDir(home.path()).canonicalPath();
+    quarn::testing::TScopedEnvironment homeEnvironment("HOME", homeFolder.toLocal8Bit());
+    ASSERT_TRUE(QDir(homeFolder).mkdir(QStringLiteral("Desktop")));
+    StartWindow();
+    QTest::mouseClick(Window->btnDesktop, Qt::LeftButton);
+    EXPECT_EQ(Window->Directory->Directory(), homeFolder + QStringLiteral("/Desktop"));
+    // No documents folder: nothing changes.
+    QTest::mouseClick(Window->btnMyDocs, Qt::LeftButton);
+    EXPECT_EQ(Window->Directory->Directory(), homeFolder + QStringLiteral("/Desktop"));
+    ASSERT_TRUE(QDir(homeFolder).mkdir(QStringLiteral("Documents")));
+    QTest::mouseClick(Window->btnMyDocs, Qt::LeftButton);
+    EXPECT_EQ(Window->Directory->Directory(), homeFolder + QStringLiteral("/Documents"));
+}
+
+TEST_F(SortlaneWindowTest, FileTypeBoxAndRefresh)
+{
+    ASSERT_TRUE(WriteBytes(Picture("d.png"), "png"));
+    ASSERT_TRUE(WriteBytes(Picture("e.JPC"), "jpc"));
+    ASSERT_TRUE(WriteBytes(Picture("notes.txt"), "text"));
+    StartWindow();
+    EXPECT_EQ(Window->FilterCombo->currentText(), QStringLiteral("All images"));
+    EXPECT_EQ(Window->FileListBox->Items(),
+              QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
+                           QStringLiteral("d.png"), QStringLiteral("e.JPC")}));
+    Window->FilterCombo->setCurrentIndex(4);
+    EXPECT_EQ(Window->FileListBox->Items(), QStringList({QStringLiteral("d.png")}));
+    Window->FilterCombo->setCurrentIndex(0);
+
+    ASSERT_TRUE(WriteJpeg(Picture("b2.jpg"), 10, 10));
+    Window->FileListBox->SelectAndClick(0);
+    const QString info = Window->InfoText();
+    Window->actRefresh->trigger();
+    EXPECT_EQ(Window->FileListBox->Count(), 6);
+    EXPECT_EQ(Window->InfoText(), info);
+}
+
+TEST_F(SortlaneWindowTest, DoubleClickOnThePreviewStartsTheViewerWithTheQuotedPath)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString script = tools.filePath(QStringLiteral("viewer.sh"));
+    const QString output = tools.filePath(QStringLiteral("opened.txt"));
+    ASSERT_TRUE(WriteBytes(script, QByteArray("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"") + output.toLocal8Bit() + "\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(WriteJpeg(Picture("with blank.jpg"), 12, 12));
+    StartWindow();
+    Window->edtViewer->setText(script);
+    Window->FileListBox->SelectAndClick(3);
+    ASSERT_EQ(Selected(), QStringLiteral("with blank.jpg"));
+    QTest::mouseDClick(Window->Img, Qt::LeftButton);
+    // The viewer runs on its own; the test waits for what it wrote.
+    for (int attempt = 0; attempt < 200 && ReadBytes(output).isEmpty(); ++attempt)
+        QTest::qWait(50);
+    EXPECT_EQ(QString::fromLocal8Bit(ReadBytes(output)), QStringLiteral("1|") + Picture("with blank.jpg"));
+}
+
+TEST_F(SortlaneWindowTest, ShortcutRecordedInTheBoxFilesWhenTypedAgain)
+{
+    StartWindow();
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    Window->edtCatName->setText(QStringLiteral("Bang"));
+    // Shift+1 on a US layout: the symbol arrives with Shift held.
+    QTest::sendKeyEvent(QTest::Press, Window->HotKey, Qt::Key_Exclam, QStringLiteral("!"), Qt::ShiftModifier);
+    QTest::sendKeyEvent(QTest::Release, Window->HotKey, Qt::Key_Exclam, QStringLiteral("!"), Qt::ShiftModifier);
+    ASSERT_FALSE(Window->HotKey->keySequence().isEmpty());
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    ASSERT_EQ(Window->CategoryCount(), 7);
+    QTest::sendKeyEvent(QTest::Press, Window.get(), Qt::Key_Exclam, QStringLiteral("!"), Qt::ShiftModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Bang/a.jpg")));
+}
+
+TEST_F(SortlaneWindowTest, DeleteKeyAsksBeforeDeleting)
+{
+    StartWindow();
+    Window->FileListBox->setFocus();
+    Questions.Answer(false);
+    QTest::keyClick(Window->FileListBox, Qt::Key_Delete);
+    EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+    Window->FileListBox->SelectItem(0);
+    Questions.Answer(true);
+    QTest::keyClick(Window->FileListBox, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(Picture("a.jpg")));
+    ASSERT_EQ(Questions.Questions().size(), 2u);
+    EXPECT_EQ(Questions.Questions()[1].Text, QStringLiteral("Are you sure you want to delete this file?"));
+}
+
+TEST_F(SortlaneWindowTest, ShortcutArrivingDuringAFilingWaitsForIt)
+{
+    StartWindow();
+    // The filing processes window events after re-reading the list; a second key press
+    // waiting there is filed after the first one has selected the next picture.
+    QCoreApplication::postEvent(Window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2")));
+    QTest::sendKeyEvent(QTest::Press, Window.get(), Qt::Key_1, QStringLiteral("1"), Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(Picture("Personal pics/a.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(Picture("My vacation/b.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("c.jpg"));
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(SortlaneWindowTest, SettingControlsStartWithTheirDefaults)
+{
+    StartWindow();
+    EXPECT_EQ(Window->spnRsmplQlty->value(), 7);
+    EXPECT_EQ(Window->spnRsmplQlty->minimum(), 1);
+    EXPECT_EQ(Window->spnRsmplQlty->maximum(), 7);
+    EXPECT_FALSE(Window->edtViewer->text().isEmpty());
+    EXPECT_EQ(Window->spnWidth->value(), 1024);
+    EXPECT_EQ(Window->spnHeight->value(), 768);
+    EXPECT_EQ(Window->spnCatBtnHeight->value(), 15);
+    EXPECT_TRUE(Window->chkOverwrite->isChecked());
+    EXPECT_FALSE(Window->chkSounds->isChecked());
+    EXPECT_TRUE(Window->radMove->isChecked());
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Sortlane"));
+
+    // New buttons take the height set at the moment they are made.
+    Window->spnCatBtnHeight->setValue(30);
+    Window->AddCategory(QStringLiteral("Tall"), 0);
+    EXPECT_EQ(Window->CategoryButton(6)->height(), 30);
+    EXPECT_EQ(Window->CategoryButton(6)->y(), 99);
+    Window->AddCategory(QStringLiteral("Next"), 0);
+    // The column's bottom is the lowest top plus the first button's height.
+    EXPECT_EQ(Window->CategoryButton(7)->y(), 99 + 15 + 1);
+}
+
+TEST_F(SortlaneWindowTest, PanelTogglesShowAndHideTheirPanels)
+{
+    StartWindow();
+    struct TCase {
+        QAction *Toggle;
+        QWidget *Panel;
+    };
+    const TCase cases[] = {
+        {Window->actRename, Window->grpChangeName},
+        {Window->mnuViewExplorer, Window->Directory->parentWidget()},
+        {Window->mnuViewCateg, Window->pnlCategories->parentWidget()->parentWidget()->parentWidget()},
+        {Window->mnuShowBtnPnl, Window->btnCatAdd->parentWidget()->parentWidget()},
+    };
+    for (const TCase &item : cases) {
+        EXPECT_TRUE(item.Toggle->isChecked());
+        EXPECT_TRUE(item.Panel->isVisible());
+        item.Toggle->trigger();
+        EXPECT_FALSE(item.Panel->isVisible()) << item.Toggle->text().toStdString();
+        item.Toggle->trigger();
+        EXPECT_TRUE(item.Panel->isVisible());
+    }
+}
+
+int main(int argc, char **argv)
+{
+    quarn::SetProgramFlavour(quarn::TProgramFlavour::Sortlane);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
