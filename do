@@ -44,12 +44,14 @@ build() {
 run() {
   local name=${1:-}
   case "$name" in
-    scalewise | sortlane) ;;
-    "") echo "usage: ./do run scalewise|sortlane [ARGS...]" >&2; exit 2 ;;
-    *) echo "unknown program: $name (known: scalewise sortlane)" >&2; exit 2 ;;
+    scalewise | sortlane | pixhaul | fake-photo-service) ;;
+    "") echo "usage: ./do run scalewise|sortlane|pixhaul|fake-photo-service [ARGS...]" >&2; exit 2 ;;
+    *) echo "unknown program: $name (known: scalewise sortlane pixhaul fake-photo-service)" >&2; exit 2 ;;
   esac
   shift
   build
+  # Qt WebEngine refuses to start its sandbox as root.
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
   exec "$BUILD/bin/$name" "$@"
 }
 
@@ -61,7 +63,7 @@ test_all() {
   mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
   chmod 700 "$home/runtime"
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
     ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 }
 

@@ -1,0 +1,447 @@
+#include "PixhaulWindow.h"
+
+#include "FileUtilities.h"
+#include "HttpDownload.h"
+#include "Messages.h"
+#include "ShellRoutines.h"
+#include "TextRoutines.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace pixhaul {
+
+namespace {
+
+constexpr char16_t WindowCaption[] = u"Pixhaul utility for Lumora Wallpaper";
+constexpr QSize MinimumWindowSize{500, 454};
+constexpr QSize StartWindowSize{840, 450};
+constexpr char16_t TempFolderName[] = u"Temp/";
+constexpr char16_t DefaultSearchText[] = u"autumn";
+constexpr int MinResolution = 1;
+constexpr int MaxResolution = 6000;
+constexpr int DesignMinWidth = 1024;
+constexpr int DesignMinHeight = 768;
+
+constexpr char16_t SearchFailedText[] = u"Search failed. Please check your internet conection/firewall.";
+constexpr char16_t NoCriteriaText[] = u"Please input a search criteria.";
+constexpr char16_t MissingKeyText[] = u"PLEASE INSERT A FLICKR API KEY";
+constexpr char16_t NoPhotosText[] = u"Page contains no photos.";
+constexpr char16_t SampleKeyNote[] =
+    u"The key above is only a sample that may stop working at any time. "
+    u"Please get your own free API key from Flickr.";
+
+constexpr char16_t RemoteSchemes[][6] = {u"http", u"https"};
+// What marks a location name as the address of a document from the web.
+constexpr char16_t RemotePrefixes[][9] = {u"http://", u"https://"};
+
+void ProcessPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+// Shows the busy cursor for its lifetime.
+class TBusyCursorScope {
+public:
+    TBusyCursorScope() { quarn::CursorBusy(); }
+    ~TBusyCursorScope() { quarn::CursorNotBusy(); }
+    TBusyCursorScope(const TBusyCursorScope &) = delete;
+    TBusyCursorScope &operator=(const TBusyCursorScope &) = delete;
+};
+
+QString Text(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+} // namespace
+
+TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(Text(WindowCaption));
+    setMinimumSize(MinimumWindowSize);
+    resize(StartWindowSize);
+
+    pgCrtl = new QTabWidget(this);
+    pgCrtl->addTab(BuildWallpapersTab(), QStringLiteral("Wallpapers"));
+    pgCrtl->addTab(BuildSettingsTab(), QStringLiteral("Settings"));
+    setCentralWidget(pgCrtl);
+
+    FStatusLabel = new QLabel(QStringLiteral("Ready..."), this);
+    statusBar()->addWidget(FStatusLabel, 1);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setVisible(false);
+    statusBar()->addPermanentWidget(ProgressBar);
+
+    // The result pages are local files whose thumbnails come from the web; an off-the-record
+    // profile keeps nothing on disk.
+    FProfile = new QWebEngineProfile(this);
+    FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    WebBrowser->setPage(new QWebEnginePage(FProfile, WebBrowser));
+
+    // Every key of the program passes the window first: Enter in the search field and Backspace.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TfrmFlickr::~TfrmFlickr()
+{
+    qApp->removeEventFilter(this);
+    FormDestroy();
+    // The view and its page go before the profile they use.
+    delete WebBrowser;
+    WebBrowser = nullptr;
+}
+
+QWidget *TfrmFlickr::BuildWallpapersTab()
+{
+    tabMain = new QWidget;
+    auto *layout = new QVBoxLayout(tabMain);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("  Search:")));
+    edtSearch = new QLineEdit(Text(DefaultSearchText));
+    edtSearch->setToolTip(QStringLiteral("Search for images"));
+    bar->addWidget(edtSearch, 1);
+    btnSearch = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Search"));
+    btnSearch->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), btnSearch->icon()));
+    btnSearch->setToolTip(QStringLiteral("Search"));
+    bar->addWidget(btnSearch);
+    btnPrevious = new QPushButton(QStringLiteral("<< Previous"));
+    btnPrevious->setToolTip(QStringLiteral("Previous page"));
+    btnNext = new QPushButton(QStringLiteral("Next >>"));
+    btnNext->setToolTip(QStringLiteral("Next page"));
+    btnDownAll = new QPushButton(QStringLiteral("&Download all"));
+    btnDownAll->setToolTip(QStringLiteral("Download ALL images. To download a picture just click on it"));
+    btnDownloadPage = new QPushButton(QStringLiteral("&Download this page"));
+    btnDownloadPage->setToolTip(QStringLiteral("Download all images in this page. To download a picture just click on it"));
+    btnStop = new QPushButton(QStringLiteral("Sto&p download"));
+    btnStop->setToolTip(QStringLiteral("Stop from downloading any more pictures"));
+    for (QPushButton *button : {btnPrevious, btnNext, btnDownAll, btnDownloadPage, btnStop}) {
+        button->setEnabled(false);
+        bar->addWidget(button);
+    }
+    layout->addLayout(bar);
+
+    WebBrowser = new QWebEngineView;
+    layout->addWidget(WebBrowser, 1);
+
+    auto *filter = new QHBoxLayout;
+    chkResFilter = new QCheckBox(QStringLiteral("Show only pictures with resolution over:"));
+    chkResFilter->setToolTip(QStringLiteral("This filters out the low resolution images."));
+    filter->addWidget(chkResFilter);
+    spnMinResWidth = new QSpinBox;
+    spnMinResWidth->setToolTip(QStringLiteral("Width"));
+    lblResolutionX = new QLabel(QStringLiteral("x"));
+    spnMinResHeight = new QSpinBox;
+    spnMinResHeight->setToolTip(QStringLiteral("Height"));
+    for (QSpinBox *spin : {spnMinResWidth, spnMinResHeight})
+        spin->setRange(MinResolution, MaxResolution);
+    spnMinResWidth->setValue(DesignMinWidth);
+    spnMinResHeight->setValue(DesignMinHeight);
+    filter->addWidget(spnMinResWidth);
+    filter->addWidget(lblResolutionX);
+    filter->addWidget(spnMinResHeight);
+    Label2 = new QLabel(QStringLiteral("Low resolution images are highlighted in red"));
+    Label2->setStyleSheet(QStringLiteral("color: grey"));
+    filter->addSpacing(12);
+    filter->addWidget(Label2);
+    filter->addStretch(1);
+    layout->addLayout(filter);
+
+    connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnSearchClick); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnNextClick); });
+    connect(btnPrevious, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnPreviousClick); });
+    connect(chkResFilter, &QCheckBox::toggled, this, [this] { chkResFilterClick(); });
+    chkResFilterClick();
+    return tabMain;
+}
+
+QWidget *TfrmFlickr::BuildSettingsTab()
+{
+    tabSettings = new QWidget;
+    auto *layout = new QVBoxLayout(tabSettings);
+    auto *group = new QGroupBox(QStringLiteral("Flickr key"));
+    auto *groupLayout = new QVBoxLayout(group);
+    auto *keyRow = new QHBoxLayout;
+    auto *keyLabel = new QLabel(QStringLiteral("Your Flickr key:"));
+    edtFlikrAPI = new QLineEdit(Text(SampleApiKey));
+    edtFlikrAPI->setToolTip(QStringLiteral(
+        "Your Flickr API key. You can easily get one from Flickr if you don't already have one."));
+    keyLabel->setBuddy(edtFlikrAPI);
+    keyRow->addWidget(keyLabel);
+    keyRow->addWidget(edtFlikrAPI, 1);
+    groupLayout->addLayout(keyRow);
+    lblSampleKey = new QLabel(Text(SampleKeyNote));
+    lblSampleKey->setAlignment(Qt::AlignCenter);
+    lblSampleKey->setWordWrap(true);
+    groupLayout->addWidget(lblSampleKey);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return tabSettings;
+}
+
+void TfrmFlickr::FormCreate()
+{
+    CurPage = 0;
+    AppDataFolder = quarn::UserDataFolder(Text(ProductName));
+    AppTempFolder = AppDataFolder + Text(TempFolderName);
+    quarn::MakeFolderMsg(AppTempFolder);
+    WriteHtmlTemplates(AppDataFolder);
+}
+
+void TfrmFlickr::FormDestroy()
+{
+    quarn::DeleteFolder(AppTempFolder);
+}
+
+void TfrmFlickr::SearchOnStart(const QStringList &words)
+{
+    if (words.isEmpty())
+        return;
+    edtSearch->setText(words.join(u' '));
+    QTimer::singleShot(0, this, [this] { Guarded(&TfrmFlickr::btnSearchClick); });
+}
+
+QString TfrmFlickr::StatusText() const
+{
+    return FStatusLabel->text();
+}
+
+void TfrmFlickr::SetStatus(const QString &text)
+{
+    FStatusLabel->setText(text);
+}
+
+QString TfrmFlickr::LocationName() const
+{
+    return IsRemoteDocumentOnShow() ? WebBrowser->url().toString() : WebBrowser->title();
+}
+
+bool TfrmFlickr::IsRemoteDocumentOnShow() const
+{
+    const QString scheme = WebBrowser->url().scheme();
+    for (const char16_t *remote : RemoteSchemes)
+        if (scheme.compare(Text(remote), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TfrmFlickr::ShowFile(const QString &path)
+{
+    WebBrowser->load(QUrl::fromLocalFile(path));
+}
+
+TResolutionFilter TfrmFlickr::CurrentFilter() const
+{
+    return {chkResFilter->isChecked(), spnMinResWidth->value(), spnMinResHeight->value()};
+}
+
+void TfrmFlickr::Guarded(void (TfrmFlickr::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception &error) {
+        quarn::MesajError(QString::fromStdString(error.what()));
+    }
+}
+
+void TfrmFlickr::chkResFilterClick()
+{
+    const bool on = chkResFilter->isChecked();
+    spnMinResWidth->setEnabled(on);
+    spnMinResHeight->setEnabled(on);
+    Label2->setVisible(!on);
+}
+
+void TfrmFlickr::btnSearchClick()
+{
+    CurPage = 1;
+    SetStatus(QString());
+    if (quarn::RemoveSpaces(edtSearch->text()).isEmpty()) {
+        quarn::MesajInfo(Text(NoCriteriaText));
+        return;
+    }
+    if (edtFlikrAPI->text().isEmpty()) {
+        pgCrtl->setCurrentWidget(tabSettings);
+        lblSampleKey->setText(Text(MissingKeyText));
+        QPalette palette = lblSampleKey->palette();
+        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        lblSampleKey->setPalette(palette);
+        return;
+    }
+
+    btnSearch->setEnabled(false);
+    btnPrevious->setEnabled(false);
+    btnNext->setEnabled(false);
+    quarn::CursorBusy();
+    bool focusView = true;
+    try {
+        SetStatus(QStringLiteral("Searching..."));
+        ShowFile(AppDataFolder + Text(LoadingPageName));
+        WebBrowser->repaint();
+        ProcessPendingEvents();
+        QByteArray body;
+        if (!quarn::DownloadToString(CountRequestUrl(edtFlikrAPI->text(), edtSearch->text()), body)) {
+            quarn::MesajError(Text(SearchFailedText));
+            WebBrowser->stop();
+            focusView = false;
+        } else {
+            ProcessPendingEvents();
+            const TSearchAnswer answer = ReadSearchAnswer(body);
+            switch (answer.Kind) {
+            case TSearchAnswerKind::NoPhotos:
+                btnDownAll->setEnabled(false);
+                btnDownloadPage->setEnabled(false);
+                ShowMessagePage(ZeroResultsMessage(HtmlEscape(edtSearch->text())));
+                SetStatus(QStringLiteral("Done searching."));
+                break;
+            case TSearchAnswerKind::Photos:
+                BuildResultPage(edtSearch->text(), 1);
+                ProcessPendingEvents();
+                ShowFile(AppTempFolder + ResultPageName(1));
+                btnDownAll->setEnabled(true);
+                btnDownloadPage->setEnabled(true);
+                SetStatus(QStringLiteral("Done searching."));
+                break;
+            case TSearchAnswerKind::NotOk:
+            case TSearchAnswerKind::Error:
+                ShowMessagePage(HtmlEscape(answer.Text));
+                break;
+            }
+        }
+    } catch (const std::exception &error) {
+        ShowMessagePage(HtmlEscape(QString::fromStdString(error.what())));
+    }
+    if (focusView)
+        WebBrowser->setFocus();
+    SetStatus(QStringLiteral("Ready"));
+    btnSearch->setEnabled(true);
+    quarn::CursorNotBusy();
+}
+
+void TfrmFlickr::BuildResultPage(const QString &SearchText, int Page)
+{
+    quarn::CursorBusy();
+    btnNext->setEnabled(false);
+    btnPrevious->setEnabled(false);
+    ProgressBar->setRange(0, Page * PhotosPerPage);
+    ProgressBar->setVisible(true);
+    // The progress bar and the cursor are restored on every way out, a raised error included.
+    struct TRestore {
+        QProgressBar *Bar;
+        ~TRestore()
+        {
+            Bar->setVisible(false);
+            quarn::CursorNotBusy();
+        }
+    } restore{ProgressBar};
+
+    const TPageSource source = [this, SearchText](int page) {
+        return GetResultPage(SearchText, edtFlikrAPI->text(), page);
+    };
+    const TBuiltPage built = BuildResultPageMarkup(SearchText, Page, source, CurrentFilter(), [this](int position) {
+        ProgressBar->setValue(position);
+        ProcessPendingEvents();
+    });
+    if (built.Outcome == TPageBuildOutcome::NoList)
+        return;
+    if (built.Outcome == TPageBuildOutcome::NoPhotos) {
+        quarn::MesajWarning(Text(NoPhotosText));
+        return;
+    }
+    quarn::WriteStringToFile(AppTempFolder + ResultPageName(Page), PageBytes(built.Markup), true, true);
+    btnPrevious->setEnabled(Page > 1);
+    btnNext->setEnabled(Page < built.Pages);
+}
+
+void TfrmFlickr::btnNextClick()
+{
+    ShowFile(AppDataFolder + Text(LoadingPageName));
+    ProcessPendingEvents();
+    ++CurPage;
+    BuildResultPage(edtSearch->text(), CurPage);
+    ShowFile(AppTempFolder + ResultPageName(CurPage));
+}
+
+void TfrmFlickr::btnPreviousClick()
+{
+    SetStatus(QStringLiteral("Ready"));
+    // From a picture opened out of a page, Previous returns to that page itself.
+    const QString location = LocationName();
+    bool remote = false;
+    for (const char16_t *prefix : RemotePrefixes)
+        remote = remote || location.contains(Text(prefix), Qt::CaseInsensitive);
+    if (!remote && CurPage > 1)
+        --CurPage;
+    ShowFile(AppDataFolder + Text(LoadingPageName));
+    ProcessPendingEvents();
+    BuildResultPage(edtSearch->text(), CurPage);
+    ShowFile(AppTempFolder + ResultPageName(CurPage));
+}
+
+void TfrmFlickr::ShowMessagePage(const QString &Msg)
+{
+    const QByteArray templateText = quarn::ReadFileToString(AppDataFolder + Text(MessageTemplateName));
+    const QString page = FillMessageTemplate(QString::fromUtf8(templateText), Msg);
+    const QString path = AppTempFolder + Text(MessagePageName);
+    quarn::WriteStringToFile(path, PageBytes(page), true, true);
+    ShowFile(path);
+}
+
+bool TfrmFlickr::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtSearch && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Guarded(&TfrmFlickr::btnSearchClick);
+            return true;
+        }
+    }
+    if (ApplicationEventsMessage(watched, event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmFlickr::ApplicationEventsMessage(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Backspace)
+        return false;
+    const QWidget *target = qobject_cast<QWidget *>(watched);
+    if (target == nullptr || target->window() != this)
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    for (const QWidget *field : {static_cast<QWidget *>(edtSearch), static_cast<QWidget *>(spnMinResHeight),
+                                 static_cast<QWidget *>(spnMinResWidth)})
+        if (focus != nullptr && (focus == field || field->isAncestorOf(focus)))
+            return false;
+    if (pgCrtl->currentWidget() != tabMain)
+        return false;
+    // Both halves of the key are kept from the view, so it never navigates back on its own;
+    // the press alone pages back, so one keystroke is one Previous.
+    if (event->type() == QEvent::KeyPress && btnPrevious->isEnabled())
+        Guarded(&TfrmFlickr::btnPreviousClick);
+    return true;
+}
+
+} // namespace pixhaul

@@ -1,0 +1,36 @@
+#include "MessageBoxes.h"
+#include "PixhaulWindow.h"
+#include "ProgramFlavour.h"
+#include "Questions.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+
+// pixhaul [WORDS...]: the words of the command line are searched for once the window is up.
+int main(int argc, char *argv[])
+{
+    QStringList words;
+    for (int at = 1; at < argc; ++at)
+        words << QString::fromLocal8Bit(argv[at]);
+
+    try {
+        quarn::SetProgramFlavour(quarn::TProgramFlavour::Pixhaul);
+        // Qt WebEngine shares its drawing contexts with the widgets.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Pixhaul"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Pixhaul"));
+        QApplication::setApplicationVersion(QStringLiteral(QUARN_VERSION_STRING));
+        quarn::InstallMessageBoxHandler();
+        quarn::InstallQuestionBoxHandler();
+        pixhaul::TfrmFlickr window;
+        window.show();
+        window.SearchOnStart(words);
+        return QApplication::exec();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "pixhaul: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,452 @@
+#include "FakePhotoSet.h"
+#include "MessageRecorder.h"
+#include "PixhaulWindow.h"
+#include "ScopedEnvironment.h"
+
+#include "FileUtilities.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace pixhaul;
+using quarn::MessageKind;
+using quarn::testing::TScopedEnvironment;
+using quarn::testing::TScopedFlavour;
+
+namespace {
+
+constexpr int ViewWaitMilliseconds = 60000;
+
+// fake-photo-service started for a test on a free port; stopped at the end of the scope.
+class TServiceProcess {
+public:
+    explicit TServiceProcess(const QStringList &switches = {})
+    {
+        FProcess.setProgram(QStringLiteral(FAKE_PHOTO_SERVICE));
+        FProcess.setArguments(switches);
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start();
+        EXPECT_TRUE(FProcess.waitForStarted());
+        QByteArray output;
+        while (!output.contains("PIXHAUL_STATIC_URL=") && FProcess.waitForReadyRead(10000))
+            output += FProcess.readAll();
+        for (const QByteArray &line : output.split('\n')) {
+            if (line.startsWith("PIXHAUL_REST_URL="))
+                RestUrl = line.mid(17).trimmed();
+            if (line.startsWith("PIXHAUL_STATIC_URL="))
+                StaticUrl = line.mid(19).trimmed();
+        }
+        EXPECT_FALSE(RestUrl.isEmpty()) << output.toStdString();
+    }
+    ~TServiceProcess()
+    {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(10000))
+            FProcess.kill();
+    }
+
+    QByteArray RestUrl;
+    QByteArray StaticUrl;
+
+private:
+    QProcess FProcess;
+};
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll());
+}
+
+int BlockCount(const QString &markup)
+{
+    return int(markup.count(QStringLiteral("<div style=\"width:244px;")));
+}
+
+// A window with its own settings folder, pointed at a service.
+class PixhaulWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FService = new TServiceProcess; }
+    static void TearDownTestSuite()
+    {
+        delete FService;
+        FService = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FHome.isValid());
+        FHomeVariable.emplace("HOME", FHome.path().toUtf8());
+        FConfigVariable.emplace("XDG_CONFIG_HOME", (FHome.path() + QStringLiteral("/config")).toUtf8());
+        PointAt(FService->RestUrl, FService->StaticUrl);
+    }
+
+    void PointAt(const QByteArray &rest, const QByteArray &statics)
+    {
+        FRestVariable.reset();
+        FStaticVariable.reset();
+        FRestVariable.emplace(RestUrlVariable, rest);
+        FStaticVariable.emplace(StaticUrlVariable, statics);
+    }
+
+    TfrmFlickr &Window()
+    {
+        if (!FWindow) {
+            FWindow = std::make_unique<TfrmFlickr>();
+            FWindow->show();
+            FWindow->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+        }
+        return *FWindow;
+    }
+
+    QString PageFile(int page) { return Window().AppTempFolder + ResultPageName(page); }
+
+    // Runs `script` in the view's document and gives its result.
+    QVariant RunScript(const QString &script)
+    {
+        std::optional<QVariant> result;
+        Window().WebBrowser->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, ViewWaitMilliseconds));
+        return result.value_or(QVariant());
+    }
+
+    // Waits until the view shows the document named `fileName` with its markup parsed (the
+    // thumbnails may still be arriving).
+    bool WaitForDocument(const QString &fileName)
+    {
+        return QTest::qWaitFor([&] {
+            const QString state = RunScript(QStringLiteral(
+                "location.pathname + (document.readyState == 'loading' ? '|loading' : '|parsed')")).toString();
+            return state.endsWith(u'/' + fileName + QStringLiteral("|parsed"));
+        }, ViewWaitMilliseconds);
+    }
+
+    QString ViewText() { return RunScript(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
+
+    void Search(const QString &text)
+    {
+        Window().edtSearch->setText(text);
+        QTest::mouseClick(Window().btnSearch, Qt::LeftButton);
+    }
+
+    static inline TServiceProcess *FService = nullptr;
+    QTemporaryDir FHome;
+    std::optional<TScopedEnvironment> FHomeVariable;
+    std::optional<TScopedEnvironment> FConfigVariable;
+    std::optional<TScopedEnvironment> FRestVariable;
+    std::optional<TScopedEnvironment> FStaticVariable;
+    TScopedFlavour FFlavour{quarn::TProgramFlavour::Pixhaul};
+    quarn::TMessageRecorder Messages;
+    std::unique_ptr<TfrmFlickr> FWindow;
+};
+
+} // namespace
+
+TEST_F(PixhaulWindowTest, StartUpStateFoldersAndFilterBox)
+{
+    TfrmFlickr &window = Window();
+    const QString dataFolder = FHome.path() + QStringLiteral("/config/Lumora Pixhaul/");
+    EXPECT_EQ(window.AppDataFolder, dataFolder);
+    EXPECT_EQ(window.AppTempFolder, dataFolder + QStringLiteral("Temp/"));
+    EXPECT_TRUE(QFileInfo(window.AppTempFolder).isDir());
+    for (const char *name : {"loading.html", "genericmsg.html", "loading.gif"})
+        EXPECT_TRUE(QFileInfo::exists(dataFolder + QString::fromLatin1(name))) << name;
+    EXPECT_EQ(window.CurPage, 0);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Pixhaul utility for Lumora Wallpaper"));
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Ready..."));
+    EXPECT_EQ(window.pgCrtl->tabText(0), QStringLiteral("Wallpapers"));
+    EXPECT_EQ(window.pgCrtl->tabText(1), QStringLiteral("Settings"));
+    EXPECT_EQ(window.edtFlikrAPI->text(), QStringLiteral("5c1e7a90b3d24f68a0e9c7b21d3f4a56"));
+    EXPECT_TRUE(window.btnSearch->isEnabled());
+    for (QPushButton *button : {window.btnPrevious, window.btnNext, window.btnDownAll,
+                                window.btnDownloadPage, window.btnStop})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_EQ(window.spnMinResWidth->maximum(), 6000);
+    EXPECT_EQ(window.spnMinResHeight->minimum(), 1);
+
+    // The filter box enables the spin fields and hides the red-highlight note, and back.
+    for (const bool on : {false, true, false}) {
+        window.chkResFilter->setChecked(on);
+        EXPECT_EQ(window.spnMinResWidth->isEnabled(), on);
+        EXPECT_EQ(window.spnMinResHeight->isEnabled(), on);
+        EXPECT_EQ(window.Label2->isVisible(), !on);
+    }
+
+    FWindow.reset();
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("Temp")));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + QStringLiteral("loading.html")));
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(PixhaulWindowTest, SearchNextPreviousAndBackspace)
+{
+    TfrmFlickr &window = Window();
+    Search(QStringLiteral("wallpaper"));
+
+    const QString first = ReadText(PageFile(1));
+    EXPECT_TRUE(first.contains(QStringLiteral("The search <i>wallpaper</i> returned <b>250</b> results on Flickr.       <i>Showing 1 to 100</i><hr />")));
+    EXPECT_EQ(BlockCount(first), 100);
+    EXPECT_EQ(window.CurPage, 1);
+    EXPECT_FALSE(window.btnPrevious->isEnabled());
+    EXPECT_TRUE(window.btnNext->isEnabled());
+    EXPECT_TRUE(window.btnDownAll->isEnabled());
+    EXPECT_TRUE(window.btnDownloadPage->isEnabled());
+    EXPECT_TRUE(window.btnSearch->isEnabled());
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Ready"));
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page1.html")));
+    EXPECT_EQ(RunScript(QStringLiteral("document.images.length")).toInt(), 100);
+
+    EXPECT_TRUE(ViewText().contains(QStringLiteral("Showing 1 to 100")));
+
+    QTest::mouseClick(window.btnNext, Qt::LeftButton);
+    EXPECT_EQ(window.CurPage, 2);
+    EXPECT_TRUE(ReadText(PageFile(2)).contains(QStringLiteral("<i>Showing 101 to 200</i>")));
+    EXPECT_TRUE(window.btnPrevious->isEnabled());
+    EXPECT_TRUE(window.btnNext->isEnabled());
+
+    QTest::mouseClick(window.btnNext, Qt::LeftButton);
+    EXPECT_EQ(window.CurPage, 3);
+    const QString third = ReadText(PageFile(3));
+    EXPECT_TRUE(third.contains(QStringLiteral("<i>Showing 201 to 250</i>")));
+    EXPECT_EQ(BlockCount(third), 50);
+    EXPECT_TRUE(window.btnPrevious->isEnabled());
+    EXPECT_FALSE(window.btnNext->isEnabled());
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page3.html")));
+    EXPECT_EQ(RunScript(QStringLiteral("document.images.length")).toInt(), 50);
+
+    // On the Settings tab Backspace belongs to the fields there.
+    window.pgCrtl->setCurrentWidget(window.tabSettings);
+    QTest::keyClick(window.pgCrtl->tabBar(), Qt::Key_Backspace);
+    EXPECT_EQ(window.CurPage, 3);
+    window.pgCrtl->setCurrentWidget(window.tabMain);
+
+    // Backspace on the page goes back one page, once per keystroke.
+    window.WebBrowser->setFocus();
+    QWidget *view = window.WebBrowser->focusProxy() ? window.WebBrowser->focusProxy() : window.WebBrowser;
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(window.CurPage, 2);
+    EXPECT_TRUE(window.btnPrevious->isEnabled());
+    EXPECT_TRUE(window.btnNext->isEnabled());
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page2.html")));
+
+    // From a picture opened out of page 2, Previous returns to page 2 itself.
+    const QString picture = RunScript(QStringLiteral("document.querySelector('a').href")).toString();
+    ASSERT_TRUE(picture.startsWith(QStringLiteral("http://127.0.0.1:"))) << picture.toStdString();
+    window.WebBrowser->load(QUrl(picture));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsRemoteDocumentOnShow(); }, ViewWaitMilliseconds));
+    QTest::mouseClick(window.btnPrevious, Qt::LeftButton);
+    EXPECT_EQ(window.CurPage, 2);
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page2.html")));
+
+    QTest::mouseClick(window.btnPrevious, Qt::LeftButton);
+    EXPECT_EQ(window.CurPage, 1);
+    EXPECT_FALSE(window.btnPrevious->isEnabled());
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page1.html")));
+
+    // In the search field Backspace deletes a character and does not page back.
+    QTest::mouseClick(window.btnNext, Qt::LeftButton);
+    ASSERT_EQ(window.CurPage, 2);
+    window.edtSearch->setFocus();
+    window.edtSearch->end(false);
+    QTest::keyClick(window.edtSearch, Qt::Key_Backspace);
+    EXPECT_EQ(window.edtSearch->text(), QStringLiteral("wallpape"));
+    EXPECT_EQ(window.CurPage, 2);
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(PixhaulWindowTest, EnterKeyAndCommandLineWordsSearch)
+{
+    TfrmFlickr &window = Window();
+    const std::vector<fake::TFakePhoto> photos = fake::MakePhotoSet(1, 250);
+
+    window.SearchOnStart({QStringLiteral("autumn"), QStringLiteral("lake")});
+    EXPECT_EQ(window.edtSearch->text(), QStringLiteral("autumn lake"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(PageFile(1)) && window.btnSearch->isEnabled(); },
+                                ViewWaitMilliseconds));
+    const int both = int(fake::MatchingPhotos(photos, QStringLiteral("autumn lake")).size());
+    EXPECT_TRUE(ReadText(PageFile(1)).contains(QStringLiteral("The search <i>autumn lake</i> returned <b>%1</b>").arg(both)));
+
+    window.edtSearch->setText(QStringLiteral("forest"));
+    QTest::keyClick(window.edtSearch, Qt::Key_Return);
+    const int forest = int(fake::MatchingPhotos(photos, QStringLiteral("forest")).size());
+    const QString page = ReadText(PageFile(1));
+    EXPECT_TRUE(page.contains(QStringLiteral("The search <i>forest</i> returned <b>%1</b>").arg(forest)));
+    EXPECT_EQ(BlockCount(page), forest);
+    EXPECT_FALSE(window.btnNext->isEnabled());
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page1.html")));
+    EXPECT_TRUE(ViewText().contains(QStringLiteral("The search forest returned")));
+}
+
+TEST_F(PixhaulWindowTest, EscapedTitlesAndTheResolutionFilter)
+{
+    TfrmFlickr &window = Window();
+    const std::vector<fake::TFakePhoto> photos = fake::MakePhotoSet(1, 250);
+    Search(QStringLiteral("wallpaper <b>"));
+
+    QString page = ReadText(PageFile(1));
+    EXPECT_TRUE(page.contains(QStringLiteral("The search <i>wallpaper &lt;b&gt;</i>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("border: 2px solid #FF0000")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Caf&#233; in Z&#252;rich")));
+    ASSERT_TRUE(WaitForDocument(QStringLiteral("page1.html")));
+    EXPECT_EQ(RunScript(QStringLiteral("document.scripts.length")).toInt(), 0);
+    const QString text = ViewText();
+    EXPECT_TRUE(text.contains(QStringLiteral("The search wallpaper <b> returned")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<script>alert('x')</script>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Café in Zürich")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Rock & Roll")));
+
+    // With the filter on, the small pictures are left out and the page fills up from the
+    // following service page.
+    window.chkResFilter->setChecked(true);
+    window.spnMinResWidth->setValue(800);
+    window.spnMinResHeight->setValue(600);
+    Search(QStringLiteral("wallpaper"));
+    page = ReadText(PageFile(1));
+    EXPECT_TRUE(page.contains(QStringLiteral("<i>Showing 1 to 100</i>")));
+    EXPECT_EQ(BlockCount(page), 100);
+    EXPECT_FALSE(page.contains(QStringLiteral("#FF0000")));
+    const bool fromPageTwo = std::any_of(photos.begin() + 100, photos.end(), [&](const fake::TFakePhoto &photo) {
+        return page.contains(u'/' + photo.Id + u'_');
+    });
+    EXPECT_TRUE(fromPageTwo);
+}
+
+TEST_F(PixhaulWindowTest, EventsRunWhileTheServiceIsSlow)
+{
+    TServiceProcess slow({QStringLiteral("--slow"), QStringLiteral("300")});
+    PointAt(slow.RestUrl, slow.StaticUrl);
+    TfrmFlickr &window = Window();
+    bool seenBusy = false;
+    QTimer::singleShot(0, &window, [&] {
+        seenBusy = window.StatusText() == QStringLiteral("Searching...") && !window.btnSearch->isEnabled()
+            && !window.btnNext->isEnabled();
+    });
+    Search(QStringLiteral("snow"));
+    EXPECT_TRUE(seenBusy);
+    EXPECT_TRUE(QFileInfo::exists(PageFile(1)));
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Ready"));
+}
+
+TEST_F(PixhaulWindowTest, RefusedSearches)
+{
+    TfrmFlickr &window = Window();
+    Search(QStringLiteral("   "));
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Info);
+    EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Please input a search criteria."));
+    EXPECT_EQ(window.CurPage, 1);
+    EXPECT_EQ(window.StatusText(), QString());
+    EXPECT_FALSE(QFileInfo::exists(PageFile(1)));
+
+    Messages.Clear();
+    window.edtFlikrAPI->clear();
+    Search(QStringLiteral("autumn"));
+    EXPECT_TRUE(Messages.Messages().empty());
+    EXPECT_EQ(window.pgCrtl->currentWidget(), window.tabSettings);
+    EXPECT_EQ(window.lblSampleKey->text(), QStringLiteral("PLEASE INSERT A FLICKR API KEY"));
+    EXPECT_EQ(window.lblSampleKey->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(QFileInfo::exists(PageFile(1)));
+}
+
+TEST_F(PixhaulWindowTest, FailedSearches)
+{
+    const struct {
+        const char *Name;
+        QStringList Switches;
+        const char *Rest;    // an address instead of the service's
+        const char16_t *Key; // nullptr: the sample key
+        const char16_t *Text;
+        const char16_t *ErrorBox;    // the error box expected, or nullptr
+        const char16_t *MessagePage; // the message page's text, or nullptr
+    } cases[] = {
+        {"refused key", {}, nullptr, u"not a key", u"autumn", nullptr, u"<br />fail<hr />"},
+        {"other stat", {QStringLiteral("--fail-stat"), QStringLiteral("Service <down>")}, nullptr, nullptr, u"autumn",
+         nullptr, u"<br />Service &lt;down&gt;<hr />"},
+        {"not XML", {QStringLiteral("--garbage")}, nullptr, nullptr, u"autumn", nullptr,
+         u"The answer of the photo service is not XML"},
+        {"zero results", {}, nullptr, nullptr, u"qqqq", nullptr,
+         u"<br />The search <i>qqqq</i> returned 0 results on Flickr.<hr />"},
+        {"dropped connection", {QStringLiteral("--drop")}, nullptr, nullptr, u"autumn",
+         u"Search failed. Please check your internet conection/firewall.", nullptr},
+        {"no service", {}, "http://127.0.0.1:1/services/rest/", nullptr, u"autumn",
+         u"Search failed. Please check your internet conection/firewall.", nullptr},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.Name);
+        std::optional<TServiceProcess> service;
+        if (!item.Switches.isEmpty()) {
+            service.emplace(item.Switches);
+            PointAt(service->RestUrl, service->StaticUrl);
+        } else {
+            PointAt(item.Rest != nullptr ? QByteArray(item.Rest) : FService->RestUrl, FService->StaticUrl);
+        }
+        Messages.Clear();
+        FWindow.reset();
+        TfrmFlickr &window = Window();
+        // A successful search first, so the outcome's effect on the buttons shows.
+        PointAt(FService->RestUrl, FService->StaticUrl);
+        Search(QStringLiteral("wallpaper"));
+        ASSERT_TRUE(window.btnDownAll->isEnabled());
+        PointAt(service ? service->RestUrl : item.Rest != nullptr ? QByteArray(item.Rest) : FService->RestUrl,
+                FService->StaticUrl);
+        QFile::remove(PageFile(1));
+
+        if (item.Key != nullptr)
+            window.edtFlikrAPI->setText(QString::fromUtf16(item.Key));
+        Search(QString::fromUtf16(item.Text));
+
+        EXPECT_EQ(window.StatusText(), QStringLiteral("Ready"));
+        EXPECT_TRUE(window.btnSearch->isEnabled());
+        EXPECT_FALSE(window.btnPrevious->isEnabled());
+        EXPECT_FALSE(window.btnNext->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(PageFile(1)));
+        const QString messagePage = ReadText(window.AppTempFolder + QStringLiteral("~temp.html"));
+        if (item.ErrorBox != nullptr) {
+            ASSERT_EQ(Messages.Messages().size(), 1u);
+            EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
+            EXPECT_EQ(Messages.Messages()[0].Text, QString::fromUtf16(item.ErrorBox));
+            EXPECT_TRUE(messagePage.isEmpty());
+        } else {
+            for (const auto &message : Messages.Messages())
+                ADD_FAILURE() << "message: " << message.Text.toStdString();
+            EXPECT_TRUE(messagePage.contains(QString::fromUtf16(item.MessagePage))) << messagePage.toStdString();
+            ASSERT_TRUE(WaitForDocument(QStringLiteral("~temp.html")));
+        }
+        // Only a search with no results turns the download buttons off.
+        EXPECT_EQ(window.btnDownAll->isEnabled(), QString::fromUtf16(item.Text) != u"qqqq");
+    }
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
