@@ -3,6 +3,7 @@
 // the sort on its own, and the list control showing the folder and re-reading it after one
 // picture has gone, each with the view laid out and painted.
 
+#include "BenchSupport.h"
 #include "QuarnFileList.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 
 #include <memory>
 
+using bench::TApplicationScope;
+
 namespace {
 
 using namespace quarn;
@@ -27,30 +30,6 @@ const QString PictureMask = QStringLiteral("*.jp;*.jpeg;*.jpg;*.gif;*.bmp;*.png"
 // The picture extensions in the mixed letter case cameras and people leave behind.
 constexpr const char *Extensions[] = {".JPG", ".jpg", ".png", ".jpeg"};
 
-// The widgets need an application. Each widget benchmark makes its own and ends it before it
-// returns, while every Qt part it used is still there to be shut down; an application left to
-// the end of the program would be destroyed after parts of Qt it relies on. The offscreen
-// platform is used unless another is asked for.
-class TApplicationScope {
-public:
-    TApplicationScope()
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        FApplication = std::make_unique<QApplication>(FArgumentCount, FArguments);
-    }
-
-    // False when some other part of the program made an application without widgets.
-    bool Usable() const { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
-
-private:
-    int FArgumentCount = 1;
-    char FName[11] = "benchmarks";
-    char *FArguments[2] = {FName, nullptr};
-    std::unique_ptr<QApplication> FApplication;
-};
 
 // The folder, made once for all benchmarks of this file.
 class TBenchFolder {

@@ -3,6 +3,7 @@
 //   BM_ResizeToFit/<filter>                     ResizeBitmapToFit of it into 1200 x 800
 // The picture and its two files are made once, outside the timed loops.
 
+#include "BenchSupport.h"
 #include "JpegCodec.h"
 #include "PictureLoading.h"
 
@@ -19,39 +20,13 @@
 #include <stdexcept>
 #include <string>
 
+using bench::PhotoLikePicture;
+
 namespace {
 
 constexpr int PhotoWidth = 6000;
 constexpr int PhotoHeight = 4000;
 
-// Smooth colour gradients under a soft vignette, a few hard-edged shapes and sensor-like noise;
-// the same every run.
-QImage PhotoLikePicture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 generator(20240612u);
-    std::normal_distribution<float> noise(0.0f, 3.0f);
-    for (int y = 0; y < height; ++y) {
-        uchar *row = image.scanLine(y);
-        const float v = float(y) / float(height);
-        for (int x = 0; x < width; ++x) {
-            const float u = float(x) / float(width);
-            const float vignette = 1.0f - 0.5f * ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
-            float blue = 70.0f + 140.0f * v;
-            float green = 100.0f + 70.0f * std::sin(5.0f * u + 3.0f * v);
-            float red = 110.0f + 110.0f * u * (1.0f - v);
-            const float dx = u - 0.65f, dy = v - 0.4f;
-            if (dx * dx + dy * dy < 0.015f)
-                blue = green = red = 235.0f;
-            if (v > 0.7f && v < 0.78f && (x / 9) % 2 == 0)
-                blue = green = red = 20.0f;
-            const float channels[3] = {blue, green, red};
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = uchar(std::clamp(channels[c] * vignette + noise(generator), 0.0f, 255.0f));
-        }
-    }
-    return image;
-}
 
 struct TPhotoFiles {
     TPhotoFiles()

@@ -4,6 +4,7 @@
 // "all" uses one thread per hardware thread, as the programs do; "1" shows the speed of one core.
 // Each call includes everything ResampleBitmap does (lists, both passes, the destination).
 
+#include "BenchSupport.h"
 #include "Resampler.h"
 
 #include <benchmark/benchmark.h>
@@ -15,37 +16,10 @@
 #include <random>
 #include <string>
 
+using bench::PhotoLikePicture;
+
 namespace {
 
-// A photo-like picture: smooth colour gradients and a soft vignette, a few hard-edged shapes and
-// some sensor-like noise; the same every run.
-QImage PhotoLikePicture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 generator(20240611u);
-    std::normal_distribution<float> noise(0.0f, 4.0f);
-    for (int y = 0; y < height; ++y) {
-        uchar *row = image.scanLine(y);
-        const float v = float(y) / float(height);
-        for (int x = 0; x < width; ++x) {
-            const float u = float(x) / float(width);
-            const float vignette = 1.0f - 0.6f * ((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
-            float blue = 60.0f + 150.0f * v;
-            float green = 90.0f + 80.0f * std::sin(6.0f * u + 2.0f * v);
-            float red = 120.0f + 100.0f * u * (1.0f - v);
-            // Hard edges: a bright disc and a band of stripes.
-            const float dx = u - 0.3f, dy = v - 0.6f;
-            if (dx * dx + dy * dy < 0.02f)
-                blue = green = red = 240.0f;
-            if (v > 0.15f && v < 0.25f && (x / 7) % 2 == 0)
-                blue = green = red = 15.0f;
-            const float channels[3] = {blue, green, red};
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = uchar(std::clamp(channels[c] * vignette + noise(generator), 0.0f, 255.0f));
-        }
-    }
-    return image;
-}
 
 // The pictures are made once, outside the timed loops.
 const QImage &Source(int width, int height)

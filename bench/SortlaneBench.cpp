@@ -5,6 +5,7 @@
 // The folder holds one photo under 20,000 names (hard links), so it takes the disk space of one.
 // The window runs offscreen with its settings folder in a temporary folder.
 
+#include "BenchSupport.h"
 #include "JpegCodec.h"
 #include "PictureLoading.h"
 #include "PreviewBox.h"
@@ -30,50 +31,16 @@
 #include <memory>
 #include <random>
 
+using bench::PhotoLikePicture;
+using bench::TApplicationScope;
+
 namespace {
 
 constexpr int PhotoWidth = 6000;
 constexpr int PhotoHeight = 4000;
 constexpr int PhotoCount = 20000;
 
-// Each benchmark makes its own application and ends it before it returns (see FileListBench).
-class TSortlaneApplication {
-public:
-    TSortlaneApplication()
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        FApplication = std::make_unique<QApplication>(FArgumentCount, FArguments);
-    }
 
-    bool Usable() const { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
-
-private:
-    int FArgumentCount = 1;
-    char FName[11] = "benchmarks";
-    char *FArguments[2] = {FName, nullptr};
-    std::unique_ptr<QApplication> FApplication;
-};
-
-// A photo-like picture: smooth shading with sensor noise, which JPEG cannot compress away.
-QImage PhotoLikePicture()
-{
-    QImage image(PhotoWidth, PhotoHeight, QImage::Format_BGR888);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-12, 12);
-    for (int y = 0; y < PhotoHeight; ++y) {
-        uchar *line = image.scanLine(y);
-        for (int x = 0; x < PhotoWidth; ++x) {
-            const int shade = (x / 24 + y / 16) % 200;
-            line[3 * x] = static_cast<uchar>(std::clamp(shade + noise(random), 0, 255));
-            line[3 * x + 1] = static_cast<uchar>(std::clamp(40 + y * 180 / PhotoHeight + noise(random), 0, 255));
-            line[3 * x + 2] = static_cast<uchar>(std::clamp(30 + x * 200 / PhotoWidth + noise(random), 0, 255));
-        }
-    }
-    return image;
-}
 
 // The settings folder, the photo folder and its names, made once.
 class TPhotoFolder {
@@ -81,7 +48,7 @@ public:
     TPhotoFolder()
     {
         qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
-        const QByteArray photo = quarn::EncodeJpeg(PhotoLikePicture(), 90).Data;
+        const QByteArray photo = quarn::EncodeJpeg(PhotoLikePicture(PhotoWidth, PhotoHeight), 90).Data;
         FPhotoBytes = photo.size();
         const QString original = FStore.filePath(QStringLiteral("photo.jpg"));
         QFile file(original);
@@ -136,7 +103,7 @@ std::unique_ptr<sortlane::TSortlaneWindow> OpenWindow()
     return window;
 }
 
-bool Ready(benchmark::State &state, const TSortlaneApplication &application)
+bool Ready(benchmark::State &state, const TApplicationScope &application)
 {
     if (!application.Usable() || Folder().Failed) {
         state.SkipWithError("cannot make the application or the photo folder");
@@ -163,7 +130,7 @@ enum class TPace { Pause, BackToBack, NoPreparing };
 // prepared previews, so every photo is decoded and resampled after the key press.
 void FileByShortcut(benchmark::State &state, TPace pace)
 {
-    TSortlaneApplication application;
+    TApplicationScope application;
     if (!Ready(state, application))
         return;
     auto window = OpenWindow();
@@ -193,7 +160,7 @@ BENCHMARK(BM_FileByShortcut_NoPreparing)->Unit(benchmark::kMillisecond)->Iterati
 // Showing the selected photo afresh (decode, fit, paint) with quality 1 ... 7.
 void BM_ShowPhoto(benchmark::State &state)
 {
-    TSortlaneApplication application;
+    TApplicationScope application;
     if (!Ready(state, application))
         return;
     auto window = OpenWindow();
