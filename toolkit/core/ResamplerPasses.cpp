@@ -104,7 +104,12 @@ struct TAvx2 {
     // halves to even (the default rounding of the conversion, as in SumToChannel).
     QUARN_TARGET_AVX2 static inline void Store(std::uint8_t *out, __m256d low, __m256d high)
     {
-        const __m256 sums = _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+        StoreFloats(out, _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low)));
+    }
+
+    // Eight float sums to channel values; shared with the AVX-512 path.
+    QUARN_TARGET_AVX2 static inline void StoreFloats(std::uint8_t *out, __m256 sums)
+    {
         const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()),
                                              _mm256_set1_ps(255.0f));
         const __m256i values = _mm256_cvtps_epi32(clamped);
@@ -171,12 +176,7 @@ struct TAvx512 {
     // Eight sums to channel values, as TAvx2::Store.
     QUARN_TARGET_AVX512 static inline void Store(std::uint8_t *out, __m512d sum)
     {
-        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(_mm512_cvtpd_ps(sum), _mm256_setzero_ps()),
-                                             _mm256_set1_ps(255.0f));
-        const __m256i values = _mm256_cvtps_epi32(clamped);
-        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(values),
-                                               _mm256_extracti128_si256(values, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(words, words));
+        TAvx2::StoreFloats(out, _mm512_cvtpd_ps(sum));
     }
 
     // As TAvx2::SumBytes, with eight values a vector.
