@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -35,6 +37,28 @@ using quarn::testing::TScopedFlavour;
 namespace {
 
 constexpr int ViewWaitMilliseconds = 60000;
+constexpr int ScriptAttemptMilliseconds = 3000;
+constexpr int PollMilliseconds = 10;
+
+// Runs the event loop until `done` holds or `milliseconds` have passed. The loop waits for
+// events instead of sleeping between rounds of them, so the view's network and rendering work,
+// which runs on this thread's loop, goes at full speed.
+template <typename Predicate>
+bool RunEventsUntil(Predicate done, int milliseconds)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(PollMilliseconds);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
 
 // fake-photo-service started for a test on a free port; stopped at the end of the scope.
 class TServiceProcess {
@@ -123,20 +147,33 @@ protected:
 
     QString PageFile(int page) { return Window().AppTempFolder + ResultPageName(page); }
 
-    // Runs `script` in the view's document and gives its result.
+    // Runs `script` once in the view's document; no value when no answer came in time. The
+    // answer may still arrive after the wait, so it goes to storage the callback shares.
+    std::optional<QVariant> TryRunScript(const QString &script, int milliseconds)
+    {
+        const auto result = std::make_shared<std::optional<QVariant>>();
+        Window().WebBrowser->page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+        (void)RunEventsUntil([&] { return result->has_value(); }, milliseconds);
+        return *result;
+    }
+
+    // Runs `script` in the view's document and gives its result. A script sent while the view
+    // changes documents can go unanswered, so an unanswered one is sent again.
     QVariant RunScript(const QString &script)
     {
-        std::optional<QVariant> result;
-        Window().WebBrowser->page()->runJavaScript(script, [&](const QVariant &value) { result = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, ViewWaitMilliseconds));
-        return result.value_or(QVariant());
+        const QDeadlineTimer deadline(ViewWaitMilliseconds);
+        while (!deadline.hasExpired())
+            if (const std::optional<QVariant> value = TryRunScript(script, ScriptAttemptMilliseconds))
+                return *value;
+        ADD_FAILURE() << "The view never answered " << script.toStdString();
+        return QVariant();
     }
 
     // Waits until the view shows the document named `fileName` with its markup parsed (the
     // thumbnails may still be arriving).
     bool WaitForDocument(const QString &fileName)
     {
-        return QTest::qWaitFor([&] {
+        return RunEventsUntil([&] {
             const QString state = RunScript(QStringLiteral(
                 "location.pathname + (document.readyState == 'loading' ? '|loading' : '|parsed')")).toString();
             return state.endsWith(u'/' + fileName + QStringLiteral("|parsed"));
@@ -255,7 +292,7 @@ TEST_F(PixhaulWindowTest, SearchNextPreviousAndBackspace)
     const QString picture = RunScript(QStringLiteral("document.querySelector('a').href")).toString();
     ASSERT_TRUE(picture.startsWith(QStringLiteral("http://127.0.0.1:"))) << picture.toStdString();
     window.WebBrowser->load(QUrl(picture));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsRemoteDocumentOnShow(); }, ViewWaitMilliseconds));
+    ASSERT_TRUE(RunEventsUntil([&] { return window.IsRemoteDocumentOnShow(); }, ViewWaitMilliseconds));
     QTest::mouseClick(window.btnPrevious, Qt::LeftButton);
     EXPECT_EQ(window.CurPage, 2);
     ASSERT_TRUE(WaitForDocument(QStringLiteral("page2.html")));
@@ -283,7 +320,7 @@ TEST_F(PixhaulWindowTest, EnterKeyAndCommandLineWordsSearch)
 
     window.SearchOnStart({QStringLiteral("autumn"), QStringLiteral("lake")});
     EXPECT_EQ(window.edtSearch->text(), QStringLiteral("autumn lake"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(PageFile(1)) && window.btnSearch->isEnabled(); },
+    ASSERT_TRUE(RunEventsUntil([&] { return QFileInfo::exists(PageFile(1)) && window.btnSearch->isEnabled(); },
                                 ViewWaitMilliseconds));
     const int both = int(fake::MatchingPhotos(photos, QStringLiteral("autumn lake")).size());
     EXPECT_TRUE(ReadText(PageFile(1)).contains(QStringLiteral("The search <i>autumn lake</i> returned <b>%1</b>").arg(both)));
