@@ -3,8 +3,6 @@
 #include "PictureLoading.h"
 #include "SortlaneRules.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -22,16 +20,6 @@ TPreview LoadPreview(const QString &path, QSize box, int quality)
     if (preview.PictureSize.width() > box.width() || preview.PictureSize.height() > box.height())
         quarn::ResizeBitmapToFit(preview.Bitmap, box.width(), box.height(), PreviewFilterIndex(quality));
     return preview;
-}
-
-std::optional<TFileStamp> FileStampOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(path.toLocal8Bit().constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return TFileStamp{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
-                      static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
-                      static_cast<qint64>(status.st_mtim.tv_nsec)};
 }
 
 TPreviewPrefetcher::~TPreviewPrefetcher()

@@ -6,6 +6,8 @@
 // handed out only when it was made from the same file, box and quality, so it is exactly the
 // preview a load at that moment would give.
 
+#include "FileStamp.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,6 +18,9 @@
 
 namespace sortlane {
 
+using quarn::FileStampOf;
+using quarn::TFileStamp;
+
 struct TPreview {
     QImage Bitmap;     // what the preview box shows
     QSize PictureSize; // the picture's own size
@@ -25,19 +30,6 @@ struct TPreview {
 // ResizeBitmapToFit with the quality's filter (its error text ignored). Raises what the loader
 // raises, and EInvalidGraphic with the loader's text when it returns one.
 TPreview LoadPreview(const QString &path, QSize box, int quality);
-
-// What identifies the contents of a file: device, inode, size and modification time.
-struct TFileStamp {
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    qint64 Size = -1;
-    qint64 ModifiedSeconds = 0;
-    qint64 ModifiedNanoseconds = 0;
-    bool operator==(const TFileStamp &) const = default;
-};
-
-// The stamp of the file at `path`; nullopt when there is no regular file.
-std::optional<TFileStamp> FileStampOf(const QString &path);
 
 class TPreviewPrefetcher {
 public:

@@ -64,15 +64,20 @@ TDecodedPicture DecodePictureByExtension(const QString &path)
 
 TPicturePrefetch::~TPicturePrefetch()
 {
+    Wait();
+}
+
+void TPicturePrefetch::Wait()
+{
     if (FPending.valid())
         FPending.wait();
 }
 
 void TPicturePrefetch::Start(const QString &path)
 {
-    if (FPending.valid())
-        FPending.wait();
+    Wait();
     FPath = path;
+    FStamp = quarn::FileStampOf(path);
     FPending = std::async(std::launch::async, [path] { return DecodePictureByExtension(path); });
 }
 
@@ -80,7 +85,7 @@ TDecodedPicture TPicturePrefetch::Take(const QString &path)
 {
     if (FPending.valid()) {
         TDecodedPicture decoded = FPending.get();
-        if (FPath == path)
+        if (FPath == path && quarn::FileStampOf(path) == FStamp)
             return decoded;
     }
     return DecodePictureByExtension(path);

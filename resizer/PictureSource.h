@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QImage>
 #include <QString>
 
 #include <future>
+#include <optional>
 
 namespace scalewise {
 
@@ -21,7 +24,8 @@ TDecodedPicture DecodePictureByExtension(const QString &path);
 bool HasDecodableExtension(const QString &path);
 
 // Decodes one picture ahead on a worker thread, so that decoding the next picture of a batch
-// overlaps with resizing the current one. The result is the same as decoding in place.
+// overlaps with resizing the current one. The result is the same as decoding in place: a file
+// that appeared, vanished or changed since the early read is decoded again.
 class TPicturePrefetch {
 public:
     TPicturePrefetch() = default;
@@ -30,11 +34,14 @@ public:
     ~TPicturePrefetch();
 
     void Start(const QString &path);
+    // Waits until the picture started ahead has been decoded.
+    void Wait();
     // The picture at `path`: the one decoded ahead when it is that one, otherwise decoded now.
     TDecodedPicture Take(const QString &path);
 
 private:
     QString FPath;
+    std::optional<quarn::TFileStamp> FStamp; // the file as it was when the early read began
     std::future<TDecodedPicture> FPending;
 };
 

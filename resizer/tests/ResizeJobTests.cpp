@@ -421,3 +421,39 @@ TEST(PicturePrefetch, GivesThePictureAskedFor)
     EXPECT_TRUE(prefetch.Take(dir.filePath("missing.jpg")).Image.isNull());
     prefetch.Start(dir.filePath("b.jpg")); // left pending: the destructor waits for it
 }
+
+// A picture decoded ahead is used only while its file is still the one that was read: one that
+// appears, is replaced or vanishes in the meantime (the batch's own output among them) is read
+// again, as a batch reading each picture in its turn would.
+TEST(PicturePrefetch, ReadsAgainWhenTheFileChangedMeanwhile)
+{
+    const struct {
+        const char *Name;
+        std::function<void(const QString &path)> Change;
+        QSize Expected; // empty: the picture cannot be opened
+    } cases[] = {
+        {"appears", [](const QString &path) { ASSERT_TRUE(WriteJpeg(path, 30, 30)); }, QSize(30, 30)},
+        {"replaced",
+         [](const QString &path) {
+             ASSERT_TRUE(WriteJpeg(path + QStringLiteral(".new"), 40, 40));
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+         },
+         QSize(40, 40)},
+        {"vanishes", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QSize()},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.Name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("p.jpg"));
+        if (QString::fromLatin1(item.Name) != QStringLiteral("appears"))
+            ASSERT_TRUE(WriteJpeg(path, 10, 10));
+        TPicturePrefetch prefetch;
+        prefetch.Start(path);
+        prefetch.Wait();
+        item.Change(path);
+        const TDecodedPicture decoded = prefetch.Take(path);
+        EXPECT_EQ(decoded.Image.isNull() ? QSize() : decoded.Image.size(), item.Expected);
+    }
+}

@@ -1,0 +1,19 @@
+#include "FileStamp.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace quarn {
+
+std::optional<TFileStamp> FileStampOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return TFileStamp{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
+                      static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+                      static_cast<qint64>(status.st_mtim.tv_nsec)};
+}
+
+} // namespace quarn
