@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "MessageBoxes.h"
+#include "ProgramFlavour.h"
 #include "Questions.h"
 #include "ScalewiseWindow.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     for (int at = 1; at < argc; ++at)
         arguments << QString::fromLocal8Bit(argv[at]);
 
+    quarn::SetProgramFlavour(quarn::TProgramFlavour::Scalewise);
     try {
         if (scalewise::IsCommandLineMode(arguments)) {
             // No display is needed for the command-line mode.
