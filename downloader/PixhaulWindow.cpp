@@ -358,7 +358,7 @@ void TfrmFlickr::BuildResultPage(const QString &SearchText, int Page)
     const TPageSource source = [this, SearchText](int page) {
         return GetResultPage(SearchText, edtFlikrAPI->text(), page);
     };
-    const TBuiltPage built = BuildResultPageMarkup(SearchText, Page, source, CurrentFilter(), [this](int position) {
+    const TBuiltPage built = BuildResultPageMarkup(SearchText, Page, source, TFilterSource([this] { return CurrentFilter(); }), [this](int position) {
         ProgressBar->setValue(position);
         ProcessPendingEvents();
     });
@@ -412,7 +412,10 @@ bool TfrmFlickr::eventFilter(QObject *watched, QEvent *event)
     if (watched == edtSearch && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Guarded(&TfrmFlickr::btnSearchClick);
+            // Enter acts as the Search button, so it does nothing while that button is disabled
+            // (a search is running and its waits let key presses through).
+            if (btnSearch->isEnabled())
+                Guarded(&TfrmFlickr::btnSearchClick);
             return true;
         }
     }

@@ -266,6 +266,13 @@ TBuiltPage BuildResultPageMarkup(const QString &searchText, int page, const TPag
                                  const TResolutionFilter &filter,
                                  const std::function<void(int position)> &progress)
 {
+    return BuildResultPageMarkup(searchText, page, source, TFilterSource([filter] { return filter; }), progress);
+}
+
+TBuiltPage BuildResultPageMarkup(const QString &searchText, int page, const TPageSource &source,
+                                 const TFilterSource &filterNow,
+                                 const std::function<void(int position)> &progress)
+{
     TBuiltPage built;
     std::optional<TResultList> list = source(page);
     if (!list)
@@ -287,6 +294,7 @@ TBuiltPage BuildResultPageMarkup(const QString &searchText, int page, const TPag
                 progress((page - 1) * PhotosPerPage + index + 1);
             ++index;
             const TPhotoDetail detail = ReadPhotoDetail(photo);
+            const TResolutionFilter filter = filterNow();
             if (IsFilteredOut(detail, filter))
                 continue;
             built.Markup += PhotoBlock(detail, filter);

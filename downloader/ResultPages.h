@@ -88,6 +88,15 @@ TBuiltPage BuildResultPageMarkup(const QString &searchText, int page, const TPag
                                  const TResolutionFilter &filter,
                                  const std::function<void(int position)> &progress);
 
+// Gives the resolution filter as the controls hold it at the moment it is asked for.
+using TFilterSource = std::function<TResolutionFilter()>;
+
+// As above, with the filter asked for anew at every photo: `progress` lets window events run
+// between photos, and a change made to the filter meanwhile applies from the next photo on.
+TBuiltPage BuildResultPageMarkup(const QString &searchText, int page, const TPageSource &source,
+                                 const TFilterSource &filter,
+                                 const std::function<void(int position)> &progress);
+
 // The message template with every "{msg}" replaced by `message`.
 QString FillMessageTemplate(const QString &templateText, const QString &message);
 

@@ -11,10 +11,6 @@
 // pixhaul [WORDS...]: the words of the command line are searched for once the window is up.
 int main(int argc, char *argv[])
 {
-    QStringList words;
-    for (int at = 1; at < argc; ++at)
-        words << QString::fromLocal8Bit(argv[at]);
-
     try {
         quarn::SetProgramFlavour(quarn::TProgramFlavour::Pixhaul);
         // Qt WebEngine shares its drawing contexts with the widgets.
@@ -23,6 +19,8 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Pixhaul"));
         QApplication::setApplicationDisplayName(QStringLiteral("Pixhaul"));
         QApplication::setApplicationVersion(QStringLiteral(QUARN_VERSION_STRING));
+        // Qt has taken out the options it understands (-style, -platform, ...); the rest are words.
+        const QStringList words = QApplication::arguments().mid(1);
         quarn::InstallMessageBoxHandler();
         quarn::InstallQuestionBoxHandler();
         pixhaul::TfrmFlickr window;

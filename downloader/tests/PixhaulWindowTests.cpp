@@ -377,12 +377,18 @@ TEST_F(PixhaulWindowTest, EventsRunWhileTheServiceIsSlow)
     PointAt(slow.RestUrl, slow.StaticUrl);
     TfrmFlickr &window = Window();
     bool seenBusy = false;
+    bool stillBusyAfterEnter = false;
     QTimer::singleShot(0, &window, [&] {
         seenBusy = window.StatusText() == QStringLiteral("Searching...") && !window.btnSearch->isEnabled()
             && !window.btnNext->isEnabled();
+        // Enter in the search field acts as the Search button, which is disabled meanwhile: no
+        // second search starts inside the first one.
+        QTest::keyClick(window.edtSearch, Qt::Key_Return);
+        stillBusyAfterEnter = window.StatusText() == QStringLiteral("Searching...") && !window.btnSearch->isEnabled();
     });
     Search(QStringLiteral("snow"));
     EXPECT_TRUE(seenBusy);
+    EXPECT_TRUE(stillBusyAfterEnter);
     EXPECT_TRUE(QFileInfo::exists(PageFile(1)));
     EXPECT_EQ(window.StatusText(), QStringLiteral("Ready"));
 }

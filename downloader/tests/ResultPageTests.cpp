@@ -208,6 +208,22 @@ TEST(ResultPage, FilterFillsThePageFromTheNextServicePage)
     EXPECT_EQ(prepared.Asked, std::vector<int>{1});
 }
 
+TEST(ResultPage, FilterChangedDuringTheBuildAppliesFromTheNextPhoto)
+{
+    TScopedEnvironment prefix(StaticUrlVariable, StaticPrefix);
+    TPreparedSource prepared;
+    prepared.Answers[1] = ServicePage(100, 1, Sizes(100, {640, 480}), 1);
+    // The person turns the filter on while the fifth photo is read.
+    TResolutionFilter filter{false, 800, 600};
+    const TBuiltPage built = BuildResultPageMarkup(
+        QStringLiteral("x"), 1, prepared.Source(), TFilterSource([&] { return filter; }), [&](int position) {
+            if (position == 5)
+                filter.Enabled = true;
+        });
+    EXPECT_EQ(BlockCount(built.Markup), 4);
+    EXPECT_EQ(built.Markup.count(QStringLiteral("border: 2px solid #FF0000")), 4);
+}
+
 TEST(ResultPage, FilterStopsAtTheLastPageOrAMissingPage)
 {
     TScopedEnvironment prefix(StaticUrlVariable, StaticPrefix);
@@ -231,10 +247,10 @@ TEST(ResultPage, FilterStopsAtTheLastPageOrAMissingPage)
 TEST(ResultPage, NoListAndNoPhotos)
 {
     TPreparedSource prepared;
-    EXPECT_EQ(BuildResultPageMarkup(QStringLiteral("x"), 1, prepared.Source(), {}, nullptr).Outcome,
+    EXPECT_EQ(BuildResultPageMarkup(QStringLiteral("x"), 1, prepared.Source(), TResolutionFilter{}, nullptr).Outcome,
               TPageBuildOutcome::NoList);
     prepared.Answers[2] = ServicePage(100, 1, {}, 1);
-    EXPECT_EQ(BuildResultPageMarkup(QStringLiteral("x"), 2, prepared.Source(), {}, nullptr).Outcome,
+    EXPECT_EQ(BuildResultPageMarkup(QStringLiteral("x"), 2, prepared.Source(), TResolutionFilter{}, nullptr).Outcome,
               TPageBuildOutcome::NoPhotos);
 }
 
