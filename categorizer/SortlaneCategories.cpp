@@ -136,11 +136,16 @@ bool TSortlaneWindow::DispatchCategoryShortCut(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
-    // The shortcut box records the keys pressed in it, category shortcuts included.
-    if (widget == HotKey || HotKey->isAncestorOf(widget))
-        return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    const TShortCut shortCut = ShortCutOf(key->key(), key->modifiers());
+    const TShortCut shortCut = ShortCutOfKeyPress(key->key(), key->modifiers(), key->nativeScanCode());
+    // The shortcut box records the keys pressed in it, category shortcuts included. A shifted
+    // digit-row key is recorded as Shift and the digit rather than as the layout's symbol.
+    if (widget == HotKey || HotKey->isAncestorOf(widget)) {
+        if (shortCut == 0 || shortCut == ShortCutOf(key->key(), key->modifiers()))
+            return false;
+        HotKey->setKeySequence(QKeySequence(QKeyCombination::fromCombined(shortCut)));
+        return true;
+    }
     // The window's own shortcuts come first; Qt has already run them when they apply.
     if (shortCut == 0 || IsWindowShortCut(shortCut))
         return false;

@@ -157,6 +157,19 @@ TShortCut ShortCutOf(int key, Qt::KeyboardModifiers modifiers)
     return QKeyCombination(modifiers & ShortCutModifiers, static_cast<Qt::Key>(key)).toCombined();
 }
 
+TShortCut ShortCutOfKeyPress(int key, Qt::KeyboardModifiers modifiers, quint32 keyPlace)
+{
+    // XKB keycodes of the digit row, "1" to "9" then "0" (the kernel's key codes plus 8).
+    constexpr quint32 FirstDigitRowPlace = 10;
+    constexpr quint32 LastDigitRowPlace = 19;
+    const bool digitRow = keyPlace >= FirstDigitRowPlace && keyPlace <= LastDigitRowPlace;
+    if (digitRow && modifiers.testFlag(Qt::ShiftModifier) && !IsLetterOrDigitKey(key)) {
+        const int digit = int(keyPlace - FirstDigitRowPlace + 1) % 10;
+        return ShortCutOf(Qt::Key_0 + digit, modifiers & ~Qt::KeypadModifier);
+    }
+    return ShortCutOf(key, modifiers);
+}
+
 QString ShortCutToText(TShortCut shortCut)
 {
     if (shortCut == 0)

@@ -25,6 +25,13 @@ using TShortCut = int;
 // cannot be a shortcut (a modifier key on its own, an unknown key).
 TShortCut ShortCutOf(int key, Qt::KeyboardModifiers modifiers);
 
+// The shortcut a key press stands for, given also the key's place on the keyboard (the XKB
+// keycode of the Linux desktops; 0 when unknown). A key of the digit row typed with Shift
+// arrives as the layout's symbol for it ("!" for Shift+1 on a US layout, "§" for Shift+3 on a
+// German one); it stands for Shift and the digit, so "Shift+1" means the same key on every
+// layout. Any other press is read as ShortCutOf reads it.
+TShortCut ShortCutOfKeyPress(int key, Qt::KeyboardModifiers modifiers, quint32 keyPlace);
+
 // The text of a shortcut: the modifier words in the order "Shift+", "Ctrl+", "Alt+", then the
 // key's name; empty for 0.
 QString ShortCutToText(TShortCut shortCut);

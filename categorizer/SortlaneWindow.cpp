@@ -49,6 +49,7 @@ const QString DefaultViewer = QStringLiteral("/usr/bin/eog");
 
 constexpr int DefaultQuality = 7;
 constexpr int DefaultCategoryButtonHeight = 15;
+constexpr int FileEntryHeight = 16;
 constexpr int DefaultThresholdWidth = 1024;
 constexpr int DefaultThresholdHeight = 768;
 constexpr int MaximumThresholdSide = 100000;
@@ -232,6 +233,8 @@ QWidget *TSortlaneWindow::BuildExplorerPanel()
 
     FileListBox = new quarn::TQuarnFileList(panel);
     FileListBox->SetMask(QString::fromUtf16(FileTypeEntries[0].Mask));
+    FileListBox->SetShowGlyphs(true);
+    FileListBox->SetItemHeight(FileEntryHeight);
     FileListBox->SetDelShowConfirm(true);
     FileListBox->OnClick = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxClick(); }); };
     FileListBox->OnChange = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxChange(); }); };
@@ -269,12 +272,19 @@ QWidget *TSortlaneWindow::BuildPreviewPanel()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    lblInfo = new QLabel(QStringLiteral("Sortlane"), panel);
-    lblInfo->setPalette(black);
-    layout->addWidget(lblInfo);
     Img = new TPreviewBox(panel);
     Img->OnDblClick = [this] { Guarded([this] { LoadToViewer(); }); };
     layout->addWidget(Img, 1);
+    // The info line lies over the top left of the preview, so the picture has the whole panel.
+    // It takes the preview's width without asking for it, and lets mouse clicks through.
+    lblInfo = new QLabel(QStringLiteral("Sortlane"), Img);
+    lblInfo->setPalette(black);
+    lblInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *overlay = new QVBoxLayout(Img);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->addWidget(lblInfo, 0, Qt::AlignTop);
+    overlay->addStretch(1);
     return panel;
 }
 
@@ -449,8 +459,13 @@ void TSortlaneWindow::Start(const TStartTarget &target)
     if (folder.isEmpty() && !firstRun)
         folder = ReadLastPath(FDataFolder + QString::fromUtf16(SettingsFileName));
     GoToFolder(quarn::FolderExists(folder) ? folder : quarn::AppFolder());
-    if (!target.Picture.isEmpty() && FileListBox->SelectByName(target.Picture) >= 0)
+    if (target.Picture.isEmpty())
+        return;
+    if (FileListBox->SelectByName(target.Picture) >= 0)
         Guarded([this] { FileListBoxClick(); });
+    else if (FileListBox->Count() > 0)
+        FileListBox->SelectItem(0); // a picture the list does not show: the first one stays on show
+
 }
 
 void TSortlaneWindow::SaveSettings()

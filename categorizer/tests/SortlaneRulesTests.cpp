@@ -104,6 +104,29 @@ TEST(ShortCutOf, KeypadDigitsAndEnterCountAsTheMainKeys)
     EXPECT_EQ(ShortCutOf(Qt::Key_unknown, Qt::NoModifier), 0);
 }
 
+TEST(ShortCutOfKeyPress, ShiftedDigitRowKeysAreShiftAndTheDigit)
+{
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        quint32 Place;
+        TShortCut Expected;
+    } cases[] = {
+        {Qt::Key_Exclam, Qt::ShiftModifier, 10, Key(Qt::Key_1, Qt::ShiftModifier)},            // US "!"
+        {Qt::Key_At, Qt::ShiftModifier | Qt::ControlModifier, 11, Key(Qt::Key_2, Qt::ShiftModifier | Qt::ControlModifier)},
+        {Qt::Key_section, Qt::ShiftModifier, 12, Key(Qt::Key_3, Qt::ShiftModifier)},           // German "§"
+        {Qt::Key_ParenRight, Qt::ShiftModifier, 19, Key(Qt::Key_0, Qt::ShiftModifier)},
+        {Qt::Key_1, Qt::ShiftModifier, 10, Key(Qt::Key_1, Qt::ShiftModifier)},                 // French: Shift gives the digit
+        {Qt::Key_Ampersand, Qt::NoModifier, 10, Key(Qt::Key_Ampersand)},                      // French "&" without Shift
+        {Qt::Key_Exclam, Qt::ShiftModifier, 0, Key(Qt::Key_Exclam)},                          // place unknown
+        {Qt::Key_Underscore, Qt::ShiftModifier, 20, Key(Qt::Key_Underscore)},                 // beyond the digit row
+        {Qt::Key_A, Qt::ShiftModifier, 38, Key(Qt::Key_A, Qt::ShiftModifier)},
+    };
+    for (const auto &item : cases)
+        EXPECT_EQ(ShortCutOfKeyPress(item.Key, item.Modifiers, item.Place), item.Expected)
+            << item.Key << " at " << item.Place;
+}
+
 TEST(Categories, DefaultSetInOrder)
 {
     const std::vector<TCategoryRecord> expected = {

@@ -501,6 +501,11 @@ TEST_F(SortlaneWindowTest, CommandLinePictureIsSelected)
     EXPECT_EQ(Window->InfoText(), QStringLiteral("Size: 50x30") + Warning);
     EXPECT_EQ(Window->edtPath->text(), Folder);
     EXPECT_EQ(Window->StatusText(), Folder);
+
+    // A picture the list does not show leaves the first picture selected and on show.
+    StartWindow({Folder, QStringLiteral("notes.txt")});
+    EXPECT_EQ(Selected(), QStringLiteral("a.jpg"));
+    EXPECT_TRUE(Window->InfoText().startsWith(QStringLiteral("Size: ")));
 }
 
 TEST_F(SortlaneWindowTest, PathBoxGoesToExistingFoldersOnly)
@@ -622,6 +627,37 @@ TEST_F(SortlaneWindowTest, ShortcutRecordedInTheBoxFilesWhenTypedAgain)
     EXPECT_TRUE(QFileInfo::exists(Picture("Bang/a.jpg")));
 }
 
+// A press as the desktop delivers it: the layout's symbol, the modifiers and the key's place.
+void SendKeyPress(QWidget *target, Qt::Key key, const QString &text, Qt::KeyboardModifiers modifiers, quint32 place)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, place, 0, 0, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, place, 0, 0, text);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(SortlaneWindowTest, ShiftedDigitShortcutsWorkOnEveryLayout)
+{
+    // "Shift+1" as the category file keeps it fires on the US "!" and the German "!" alike,
+    // and Shift+3 typed into the box on a German layout ("§") is recorded as "Shift+3".
+    MarkNotFirstRun();
+    ASSERT_TRUE(WriteBytes(DataIni(), "[General]\nTotalCategories=1\n[Category0]\nCaption=One\nShortcut=Shift+1\n"));
+    StartWindow();
+    ASSERT_EQ(Window->CategoryCount(), 1);
+    SendKeyPress(Window.get(), Qt::Key_Exclam, QStringLiteral("!"), Qt::ShiftModifier, 10);
+    EXPECT_TRUE(QFileInfo::exists(Picture("One/a.jpg")));
+
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    Window->edtCatName->setText(QStringLiteral("Three"));
+    Window->HotKey->setFocus();
+    SendKeyPress(Window->HotKey, Qt::Key_section, QStringLiteral("\u00a7"), Qt::ShiftModifier, 12);
+    EXPECT_EQ(ShortCutToText(Window->HotKey->keySequence()[0].toCombined()), QStringLiteral("Shift+3"));
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    ASSERT_EQ(Window->CategoryCount(), 2);
+    SendKeyPress(Window.get(), Qt::Key_NumberSign, QStringLiteral("#"), Qt::ShiftModifier, 12);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Three/b.jpg")));
+}
+
 TEST_F(SortlaneWindowTest, DeleteKeyAsksBeforeDeleting)
 {
     StartWindow();
@@ -665,6 +701,12 @@ TEST_F(SortlaneWindowTest, SettingControlsStartWithTheirDefaults)
     EXPECT_FALSE(Window->chkSounds->isChecked());
     EXPECT_TRUE(Window->radMove->isChecked());
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Sortlane"));
+    EXPECT_TRUE(Window->FileListBox->ShowGlyphs());
+    EXPECT_EQ(Window->FileListBox->ItemHeight(), 16);
+    // The info line lies over the preview's top left; the preview fills its panel.
+    EXPECT_EQ(Window->lblInfo->parentWidget(), Window->Img);
+    EXPECT_EQ(Window->lblInfo->pos(), QPoint(0, 0));
+    EXPECT_EQ(Window->Img->size(), Window->Img->parentWidget()->size());
 
     // New buttons take the height set at the moment they are made.
     Window->spnCatBtnHeight->setValue(30);
