@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -30,9 +32,26 @@ namespace {
 // Folders of this name hold the volume's housekeeping on Windows file systems.
 const QString SystemVolumeInformation = QStringLiteral("System Volume Information");
 
-// The picture of each item kind, in TDirItemKind order.
+// The picture of each item kind, in TDirItemKind order; the current folder's is marked.
 constexpr std::array<QStyle::StandardPixmap, 3> ItemPictures = {
     QStyle::SP_DirOpenIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon};
+constexpr int PictureSide = 16;
+constexpr int CurrentMarkSide = 7;
+
+// The open-folder picture with a dot in the highlight colour at its lower right, so the
+// current folder stands out from the levels above it.
+QIcon CurrentFolderPicture(const QIcon &openFolder)
+{
+    QPixmap picture = openFolder.pixmap(PictureSide, PictureSide);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::Base), 1));
+    painter.setBrush(QApplication::palette().color(QPalette::Highlight));
+    const int side = CurrentMarkSide * picture.width() / PictureSide;
+    painter.drawEllipse(QRect(picture.width() - side, picture.height() - side, side - 1, side - 1));
+    painter.end();
+    return QIcon(picture);
+}
 
 // Each level of the path is drawn this many pixels further to the right than the one above.
 constexpr int LevelIndent = 10;
@@ -142,6 +161,7 @@ public:
     {
         for (size_t kind = 0; kind < ItemPictures.size(); ++kind)
             FPictures[kind] = QApplication::style()->standardIcon(ItemPictures[kind]);
+        FPictures[size_t(TDirItemKind::Current)] = CurrentFolderPicture(FPictures[size_t(TDirItemKind::Current)]);
     }
 
     void SetItems(std::vector<TItem> items)

@@ -102,6 +102,17 @@ TEST(QuarnDirListBox, ListsTheLevelsTheCurrentFolderAndItsSubfoldersSortedIgnori
         EXPECT_EQ(list.ItemKind(row), TDirItemKind::Closed);
         EXPECT_EQ(list.ItemPath(row), current + u'/' + list.ItemText(row));
     }
+
+    // Each kind has its own picture: the current folder differs from the levels above it.
+    const auto picture = [&](int row) {
+        const QIcon icon = list.model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        return icon.pixmap(16, 16).toImage();
+    };
+    const int here = list.CurrentFolderIndex();
+    EXPECT_EQ(picture(0), picture(here - 1));
+    EXPECT_NE(picture(here), picture(here - 1));
+    EXPECT_NE(picture(here), picture(here + 1));
+    EXPECT_NE(picture(here - 1), picture(here + 1));
 }
 
 TEST(QuarnDirListBox, RootFolderIsOneItemFollowedByEveryFolderInIt)
