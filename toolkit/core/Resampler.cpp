@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,8 +18,46 @@ namespace quarn {
 using detail::RoundToFloat;
 
 // ---- Kernels ----------------------------------------------------------------------------------
-// Each kernel computes in double and rounds its result to a float; the few intermediate values
-// that are rounded to floats as well are marked where it happens.
+// Each kernel's value is the exact result of its formula, rounded once to a float; the few
+// intermediate values that are rounded to floats as well are marked where it happens. The
+// polynomials are evaluated in double first, whose error is far below a float's step; only when
+// a midpoint between two floats lies within that error is the formula evaluated again in 128-bit
+// floating point, where it is exact.
+
+namespace {
+
+using TQuad = __float128;
+
+} // namespace
+
+// The sine in 128-bit floating point, from the compiler's quad-precision library.
+extern "C" __float128 sinq(__float128) noexcept;
+
+namespace {
+
+// The float that every value within `bound` of `approx` rounds to; none when two floats compete.
+std::optional<float> RoundIfSettled(double approx, double bound)
+{
+    const float low = RoundToFloat(approx - bound);
+    const float high = RoundToFloat(approx + bound);
+    if (low != high)
+        return std::nullopt;
+    return low;
+}
+
+// Error bounds of the double evaluations below (each several times the largest possible error).
+const double HermiteBound = std::ldexp(1.0, -46);
+const double MitchellNearBound = std::ldexp(1.0, -45);
+const double MitchellFarBound = std::ldexp(1.0, -42);
+const double BSplineNearBound = std::ldexp(1.0, -48);
+const double BSplineFarRelativeBound = std::ldexp(1.0, -48);
+
+float RoundQuad(TQuad value)
+{
+    return static_cast<float>(value); // one rounding, to nearest with ties to even
+}
+
+} // namespace
 
 float BoxKernel(float t)
 {
@@ -36,7 +75,12 @@ float TriangleKernel(float t)
 float HermiteKernel(float t)
 {
     const double x = std::fabs(static_cast<double>(t));
-    return x < 1.0 ? RoundToFloat((2.0 * x - 3.0) * x * x + 1.0) : 0.0f;
+    if (x >= 1.0)
+        return 0.0f;
+    if (const std::optional<float> value = RoundIfSettled((2.0 * x - 3.0) * x * x + 1.0, HermiteBound))
+        return *value;
+    const TQuad q = x;
+    return RoundQuad(2 * q * q * q - 3 * q * q + 1);
 }
 
 float BellKernel(float t)
@@ -56,49 +100,88 @@ float BSplineKernel(float t)
     const double x = std::fabs(static_cast<double>(t));
     if (x < 1.0) {
         const double xx = RoundToFloat(x * x); // x² is kept as a float
-        return RoundToFloat(0.5 * xx * x - xx + 2.0 / 3.0);
+        if (const std::optional<float> value = RoundIfSettled(0.5 * xx * x - xx + 2.0 / 3.0, BSplineNearBound))
+            return *value;
+        const TQuad q = x;
+        const TQuad qq = xx;
+        return RoundQuad((3 * q * qq - 6 * qq + 4) / 6);
     }
     if (x < 2.0) {
         const double v = RoundToFloat(2.0 - x); // rounded to a float before cubing
-        return RoundToFloat(v * v * v / 6.0);
+        const double approx = v * v * v / 6.0;
+        if (const std::optional<float> value = RoundIfSettled(approx, approx * BSplineFarRelativeBound))
+            return *value;
+        const TQuad q = v;
+        return RoundQuad(q * q * q / 6);
     }
     return 0.0f;
 }
 
 namespace {
 
-// sin(u) / u for u = π·v; u is rounded to a float before the sine and the division.
-double Sinc(double v)
+const double LanczosArgumentBound = std::ldexp(1.0, -48); // relative
+const double LanczosValueBound = std::ldexp(1.0, -46);    // relative
+
+// π to about 107 bits: the double nearest π plus the double nearest the rest.
+TQuad QuadPi()
 {
-    if (v == 0.0)
-        return 1.0;
-    const double u = RoundToFloat(std::numbers::pi * v);
-    return std::sin(u) / u;
+    return TQuad(0x1.921fb54442d18p+1) + TQuad(0x1.1a62633145c07p-53);
+}
+
+// u = π·x / divisor, rounded to a float.
+float SincArgument(double x, int divisor)
+{
+    const double approx = std::numbers::pi * x / divisor;
+    if (const std::optional<float> u = RoundIfSettled(approx, approx * LanczosArgumentBound))
+        return *u;
+    return RoundQuad(QuadPi() * TQuad(x) / divisor);
 }
 
 } // namespace
 
 float Lanczos3Kernel(float t)
 {
+    // sinc(x)·sinc(x/3) with sinc(v) = sin(u)/u, u = π·v rounded to a float; sinc(0) = 1.
     const double x = std::fabs(static_cast<double>(t));
-    return x < 3.0 ? RoundToFloat(Sinc(x) * Sinc(x / 3.0)) : 0.0f;
+    if (x >= 3.0)
+        return 0.0f;
+    if (x == 0.0)
+        return 1.0f;
+    const float a = SincArgument(x, 1);
+    const float b = SincArgument(x, 3);
+    const double approx = (std::sin(double(a)) / a) * (std::sin(double(b)) / b);
+    if (const std::optional<float> value = RoundIfSettled(approx, std::fabs(approx) * LanczosValueBound))
+        return *value;
+    return RoundQuad((sinq(a) / a) * (sinq(b) / b));
 }
 
 float MitchellKernel(float t)
 {
-    // Mitchell–Netravali with B = C = 1/3. x² and the numerator are kept as floats.
+    // Mitchell–Netravali with B = C = 1/3. x² and the numerator are kept as floats; the
+    // numerator over 6 is then rounded once in double and once to float, which gives the
+    // correctly rounded quotient (a float over 3 never lands on a midpoint of the double step).
     const double x = std::fabs(static_cast<double>(t));
+    if (x >= 2.0)
+        return 0.0f;
     const double xx = RoundToFloat(x * x);
+    std::optional<float> numerator;
     if (x < 1.0) {
-        const double numerator = RoundToFloat(7.0 * (x * xx) - 12.0 * xx + 16.0 / 3.0);
-        return RoundToFloat(numerator / 6.0);
+        numerator = RoundIfSettled(7.0 * (x * xx) - 12.0 * xx + 16.0 / 3.0, MitchellNearBound);
+        if (!numerator) {
+            const TQuad q = x;
+            const TQuad qq = xx;
+            numerator = RoundQuad((21 * q * qq - 36 * qq + 16) / 3);
+        }
+    } else {
+        numerator = RoundIfSettled(-(7.0 / 3.0) * (x * xx) + 12.0 * xx - 20.0 * x + 32.0 / 3.0,
+                                   MitchellFarBound);
+        if (!numerator) {
+            const TQuad q = x;
+            const TQuad qq = xx;
+            numerator = RoundQuad((-7 * q * qq + 36 * qq - 60 * q + 32) / 3);
+        }
     }
-    if (x < 2.0) {
-        const double numerator =
-            RoundToFloat(-(7.0 / 3.0) * (x * xx) + 12.0 * xx - 20.0 * x + 32.0 / 3.0);
-        return RoundToFloat(numerator / 6.0);
-    }
-    return 0.0f;
+    return RoundToFloat(static_cast<double>(*numerator) / 6.0);
 }
 
 const std::array<ResamplingFilter, 7> FilterTable = {{

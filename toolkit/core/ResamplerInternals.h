@@ -21,12 +21,12 @@ inline float RoundToFloat(double value)
     return static_cast<float>(value);
 }
 
-// One step of a weighted sum: the product of an 8-bit channel value and a float weight has at
-// most 32 significant bits, so it is exact in double; the new sum is rounded to a float.
+// One step of a weighted sum: sum + weight × value, rounded once to a float. A fused
+// multiply-add is exactly that single rounding; going through double would round twice and, in
+// rare cases, land on a midpoint between two floats that the exact sum is not on.
 inline float AccumulateStep(float sum, std::uint8_t value, float weight)
 {
-    return RoundToFloat(static_cast<double>(sum)
-                        + static_cast<double>(value) * static_cast<double>(weight));
+    return std::fma(weight, static_cast<float>(value), sum);
 }
 
 // A finished sum becomes a channel value: clamped to 0..255, otherwise rounded to the nearest

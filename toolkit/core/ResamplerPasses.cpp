@@ -2,10 +2,8 @@
 // vectorised form whose inner loops are built for AVX2 and for AVX-512 (chosen at run time).
 //
 // The vectorised form keeps every rounding of the portable form:
-// - the running sums are kept in double lanes and rounded to float after each step (a float to
-//   double conversion is exact, so the lanes always hold float values);
-// - the fused multiply-add v * w + sum rounds once to double, and since v * w (8 bits times 24
-//   bits) is exact in double that is the same as the separate product and sum;
+// - each step of a running sum is a float fused multiply-add, value × weight + sum rounded once,
+//   as AccumulateStep does it (8-bit values convert to floats exactly);
 // - each output value is summed over its contributions in the same order as the portable form.
 //
 // Layout. Both passes sum blocks of consecutive bytes side by side: value n of contribution e
@@ -14,8 +12,8 @@
 // - Horizontal pass: works on strips of rows. A strip is first transposed so that source column
 //   k of the strip (B G R of each row, row by row) is one line of 3 * StripRows bytes; an output
 //   column then sums whole lines, and its results go back to the strip's rows of the work image.
-// Enough independent running sums are kept (nine vectors with AVX-512, six with AVX2) for the
-// conversions of one step to overlap with those of the others.
+// Six independent running sums a block keep the multiply-add units busy while each waits for the
+// previous step of its own sum.
 
 #include "ResamplerInternals.h"
 
@@ -100,15 +98,9 @@ float SumOneValue(const std::uint8_t *rows, qsizetype pitch, const TOutputSum &s
 // of the contributing rows and store the results as channel values; and StripRows, the rows of a
 // horizontal strip, whose lines of 3 * StripRows values are whole blocks.
 struct TAvx2 {
-    // Eight sums (two vectors) to channel values: clamped to 0..255, then rounded to nearest with
-    // halves to even (the default rounding of the conversion, as in SumToChannel).
-    QUARN_TARGET_AVX2 static inline void Store(std::uint8_t *out, __m256d low, __m256d high)
-    {
-        StoreFloats(out, _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low)));
-    }
-
-    // Eight float sums to channel values; shared with the AVX-512 path.
-    QUARN_TARGET_AVX2 static inline void StoreFloats(std::uint8_t *out, __m256 sums)
+    // Eight float sums to channel values: clamped to 0..255, then rounded to nearest with halves
+    // to even (the default rounding of the conversion, as in SumToChannel).
+    QUARN_TARGET_AVX2 static inline void Store(std::uint8_t *out, __m256 sums)
     {
         const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()),
                                              _mm256_set1_ps(255.0f));
@@ -118,84 +110,25 @@ struct TAvx2 {
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(words, words));
     }
 
-    // Sums Vectors * 4 consecutive values: value n takes rows[index[e] * pitch + n] times
-    // weight[e] for e = 0 .. count - 1, in that order, each step rounded to float. The sums stay
-    // in registers.
+    // Sums Vectors * 8 consecutive values: value n takes rows[index[e] * pitch + n] times
+    // weight[e] for e = 0 .. count - 1, in that order, each step rounded once to float. The sums
+    // stay in registers.
     template <int Vectors>
     QUARN_TARGET_AVX2 static inline void SumBytes(const std::uint8_t *rows, qsizetype pitch,
                                                   const TOutputSum &sum, std::uint8_t *out)
     {
-        __m256d total[Vectors];
+        __m256 total[Vectors];
 #pragma GCC unroll 16
         for (int v = 0; v < Vectors; ++v)
-            total[v] = _mm256_setzero_pd();
+            total[v] = _mm256_setzero_ps();
         for (int e = 0; e < sum.Count; ++e) {
             const std::uint8_t *row = rows + sum.Index[e] * pitch;
-            const __m256d weight = _mm256_set1_pd(sum.Weight[e]);
-#pragma GCC unroll 16
-            for (int v = 0; v < Vectors; v += 2) {
-                const __m256i values = _mm256_cvtepu8_epi32(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 4 * v)));
-                const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values));
-                const __m256d high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
-                total[v] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_fmadd_pd(low, weight, total[v])));
-                total[v + 1] =
-                    _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_fmadd_pd(high, weight, total[v + 1])));
-            }
-        }
-#pragma GCC unroll 16
-        for (int v = 0; v < Vectors; v += 2)
-            Store(out + 4 * v, total[v], total[v + 1]);
-    }
-
-    // Six running sums of four values; more would not leave registers for the conversions.
-    static constexpr int BlockValues = 24;
-    // A strip line is two blocks.
-    static constexpr int StripRows = 16;
-
-    QUARN_TARGET_AVX2 static void SumBlock(const std::uint8_t *rows, qsizetype pitch,
-                                           const TOutputSum &sum, std::uint8_t *out)
-    {
-        SumBytes<BlockValues / 4>(rows, pitch, sum, out);
-    }
-
-    QUARN_TARGET_AVX2 static void SumEight(const std::uint8_t *rows, qsizetype pitch,
-                                           const TOutputSum &sum, std::uint8_t *out)
-    {
-        SumBytes<2>(rows, pitch, sum, out);
-    }
-};
-
-// GCC 12's AVX-512 conversion intrinsics pass a deliberately undefined vector as the unused
-// merge source, which its own uninitialised-value warnings report.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-struct TAvx512 {
-    // Eight sums to channel values, as TAvx2::Store.
-    QUARN_TARGET_AVX512 static inline void Store(std::uint8_t *out, __m512d sum)
-    {
-        TAvx2::StoreFloats(out, _mm512_cvtpd_ps(sum));
-    }
-
-    // As TAvx2::SumBytes, with eight values a vector.
-    template <int Vectors>
-    QUARN_TARGET_AVX512 static inline void SumBytes(const std::uint8_t *rows, qsizetype pitch,
-                                                    const TOutputSum &sum, std::uint8_t *out)
-    {
-        __m512d total[Vectors];
-#pragma GCC unroll 16
-        for (int v = 0; v < Vectors; ++v)
-            total[v] = _mm512_setzero_pd();
-        for (int e = 0; e < sum.Count; ++e) {
-            const std::uint8_t *row = rows + sum.Index[e] * pitch;
-            const __m512d weight = _mm512_set1_pd(sum.Weight[e]);
+            const __m256 weight = _mm256_set1_ps(sum.Weight[e]);
 #pragma GCC unroll 16
             for (int v = 0; v < Vectors; ++v) {
-                const __m512d values = _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(
+                const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + 8 * v))));
-                total[v] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_fmadd_pd(values, weight, total[v])));
+                total[v] = _mm256_fmadd_ps(values, weight, total[v]);
             }
         }
 #pragma GCC unroll 16
@@ -203,20 +136,78 @@ struct TAvx512 {
             Store(out + 8 * v, total[v]);
     }
 
-    // Nine running sums of eight values; a strip line is one block.
-    static constexpr int BlockValues = 72;
-    static constexpr int StripRows = 24;
+    // Six running sums of eight values; a strip line is one block.
+    static constexpr int BlockValues = 48;
+    static constexpr int StripRows = 16;
 
-    QUARN_TARGET_AVX512 static void SumBlock(const std::uint8_t *rows, qsizetype pitch,
-                                             const TOutputSum &sum, std::uint8_t *out)
+    QUARN_TARGET_AVX2 static void SumBlock(const std::uint8_t *rows, qsizetype pitch,
+                                           const TOutputSum &sum, std::uint8_t *out)
     {
         SumBytes<BlockValues / 8>(rows, pitch, sum, out);
     }
 
+    QUARN_TARGET_AVX2 static void SumEight(const std::uint8_t *rows, qsizetype pitch,
+                                           const TOutputSum &sum, std::uint8_t *out)
+    {
+        SumBytes<1>(rows, pitch, sum, out);
+    }
+};
+
+// GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the unused merge source,
+// which its own uninitialised-value warnings report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct TAvx512 {
+    // Sixteen float sums to channel values, as TAvx2::Store.
+    QUARN_TARGET_AVX512 static inline void Store(std::uint8_t *out, __m512 sums)
+    {
+        const __m512 clamped = _mm512_min_ps(_mm512_max_ps(sums, _mm512_setzero_ps()),
+                                             _mm512_set1_ps(255.0f));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm512_cvtepi32_epi8(_mm512_cvtps_epi32(clamped)));
+    }
+
+    // As TAvx2::SumBytes, with sixteen values a vector.
+    template <int Vectors>
+    QUARN_TARGET_AVX512 static inline void SumBytes(const std::uint8_t *rows, qsizetype pitch,
+                                                    const TOutputSum &sum, std::uint8_t *out)
+    {
+        __m512 total[Vectors];
+#pragma GCC unroll 16
+        for (int v = 0; v < Vectors; ++v)
+            total[v] = _mm512_setzero_ps();
+        for (int e = 0; e < sum.Count; ++e) {
+            const std::uint8_t *row = rows + sum.Index[e] * pitch;
+            const __m512 weight = _mm512_set1_ps(sum.Weight[e]);
+#pragma GCC unroll 16
+            for (int v = 0; v < Vectors; ++v) {
+                const __m512 values = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 16 * v))));
+                total[v] = _mm512_fmadd_ps(values, weight, total[v]);
+            }
+        }
+#pragma GCC unroll 16
+        for (int v = 0; v < Vectors; ++v)
+            Store(out + 16 * v, total[v]);
+    }
+
+    // Six running sums of sixteen values; a strip line is one block.
+    static constexpr int BlockValues = 96;
+    static constexpr int StripRows = 32;
+
+    QUARN_TARGET_AVX512 static void SumBlock(const std::uint8_t *rows, qsizetype pitch,
+                                             const TOutputSum &sum, std::uint8_t *out)
+    {
+        SumBytes<BlockValues / 16>(rows, pitch, sum, out);
+    }
+
+    // The values left at the end of a row are summed eight at a time with the AVX2 form.
     QUARN_TARGET_AVX512 static void SumEight(const std::uint8_t *rows, qsizetype pitch,
                                              const TOutputSum &sum, std::uint8_t *out)
     {
-        SumBytes<1>(rows, pitch, sum, out);
+        TAvx2::SumBytes<1>(rows, pitch, sum, out);
     }
 };
 

@@ -102,6 +102,8 @@ QImage Resampled(QImage source, int width, int height, const ResamplingFilter &f
 // Written plainly from the definition of the resampler: kernels, contribution lists, then a
 // horizontal pass row by row and a vertical pass column by column, one channel at a time.
 
+extern "C" __float128 sinq(__float128) noexcept;
+
 namespace reference {
 
 float F(double value)
@@ -122,12 +124,21 @@ float Triangle(float t)
     return F(1.0 - x);
 }
 
+// The polynomial kernels are evaluated in 128-bit floating point, where every product and sum
+// of these few float operands is exact, and rounded once to a float.
+using Quad = __float128;
+
+float Q(Quad value)
+{
+    return static_cast<float>(value);
+}
+
 float Hermite(float t)
 {
-    double x = std::abs(double(t));
-    if (x >= 1.0)
+    Quad x = std::abs(double(t));
+    if (x >= 1)
         return 0.0f;
-    return F((2.0 * x - 3.0) * x * x + 1.0);
+    return Q((2 * x - 3) * x * x + 1);
 }
 
 float Bell(float t)
@@ -143,45 +154,48 @@ float Bell(float t)
 
 float BSpline(float t)
 {
-    double x = std::abs(double(t));
-    if (x >= 2.0)
+    Quad x = std::abs(double(t));
+    if (x >= 2)
         return 0.0f;
-    if (x >= 1.0) {
-        double v = F(2.0 - x);
-        return F(v * v * v / 6.0);
+    if (x >= 1) {
+        Quad v = Q(2 - x);
+        return Q(v * v * v / 6);
     }
-    double xx = F(x * x);
-    return F(0.5 * xx * x - xx + 2.0 / 3.0);
+    Quad xx = Q(x * x);
+    return Q((3 * xx * x - 6 * xx + 4) / 6);
 }
 
-double Sinc(double v)
+// π to far more bits than a float's rounding can notice.
+const Quad Pi = Quad(3.141592653589793116) + Quad(1.2246467991473532e-16);
+
+Quad Sinc(Quad v)
 {
-    if (v == 0.0)
-        return 1.0;
-    double u = F(M_PI * v);
-    return std::sin(u) / u;
+    if (v == 0)
+        return 1;
+    Quad u = Q(Pi * v);
+    return sinq(u) / u;
 }
 
 float Lanczos3(float t)
 {
-    double x = std::abs(double(t));
-    if (x >= 3.0)
+    Quad x = std::abs(double(t));
+    if (x >= 3)
         return 0.0f;
-    return F(Sinc(x) * Sinc(x / 3.0));
+    return Q(Sinc(x) * Sinc(x / 3));
 }
 
 float Mitchell(float t)
 {
-    double x = std::abs(double(t));
-    double xx = F(x * x);
-    double n;
-    if (x < 1.0)
-        n = F(7.0 * (x * xx) - 12.0 * xx + 16.0 / 3.0);
-    else if (x < 2.0)
-        n = F(-(7.0 / 3.0) * (x * xx) + 12.0 * xx - 20.0 * x + 32.0 / 3.0);
+    Quad x = std::abs(double(t));
+    Quad xx = Q(x * x);
+    Quad n;
+    if (x < 1)
+        n = Q((21 * x * xx - 36 * xx + 16) / 3);
+    else if (x < 2)
+        n = Q((-7 * x * xx + 36 * xx - 60 * x + 32) / 3);
     else
         return 0.0f;
-    return F(n / 6.0);
+    return Q(n / 6);
 }
 
 struct TFilter {
@@ -264,11 +278,13 @@ int ToChannel(float sum)
     return int(whole);
 }
 
+// Each step rounds the exact sum + weight × value once to a float, which is what the C
+// library's fused multiply-add gives.
 float Sum(const std::vector<TContribution> &list, const std::vector<int> &values)
 {
     float sum = 0.0f;
     for (const TContribution &c : list)
-        sum = F(double(sum) + double(values[c.Pixel]) * double(c.Weight));
+        sum = fmaf(c.Weight, float(values[c.Pixel]), sum);
     return sum;
 }
 
@@ -391,6 +407,11 @@ TEST(ResamplerKernels, ValuesWorkedOutByHand)
         {"Mitchell", 1.5f, float(float(-5.0 / 24.0) / 6.0)},
         {"Mitchell", 2.0f, 0.0f},
         {"Mitchell", -2.5f, 0.0f},
+        // Values close to a midpoint between two floats, worked out in exact rational arithmetic:
+        // evaluated in double they round to the neighbouring float.
+        {"Hermite", -0x1.ffffecp-2f, 0x1.00000ep-1f},
+        {"Mitchell", 0x1.0e8p+0f, 0x1.e8ddd6p-6f},
+        {"B-Spline", 0x1.a20e82p-14f, 0x1.555556p-1f},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Filter(c.Filter).Kernel(c.Argument), c.Expected)
@@ -434,11 +455,11 @@ TEST(ResamplerKernels, EqualTheReferenceBitForBit)
 
 // A float weight w = 16519105·2^-47 with 65·w = 2^-17 + 2^-47 (16519105·65 = 2^30 + 1). Added to
 // 129 (whose last float bit is 0) the exact sum lies 2^-47 above the midpoint 129 + 2^-17 between
-// two floats. Rounded to double first it becomes that midpoint, which rounds to the even float
-// 129; a single rounding to float (a float fused multiply-add) would give 129 + 2^-16.
+// two floats, so it rounds up to 129 + 2^-16. Rounded to double first it would become that
+// midpoint and then the even float 129.
 const float TieWeight = std::ldexp(16519105.0f, -47);
 
-TEST(ResamplerArithmetic, EachStepRoundsTheDoubleSumToFloat)
+TEST(ResamplerArithmetic, EachStepRoundsTheExactSumOnceToFloat)
 {
     const struct {
         float Sum;
@@ -447,7 +468,7 @@ TEST(ResamplerArithmetic, EachStepRoundsTheDoubleSumToFloat)
         float Expected;
     } cases[] = {
         {0.0f, 255, 0.5f, 127.5f},
-        {129.0f, 65, TieWeight, 129.0f},
+        {129.0f, 65, TieWeight, 129.0f + std::ldexp(1.0f, -16)},
         {129.0f, 0, TieWeight, 129.0f},
         {0.0f, 200, float(1.0 / 6.0), float(200.0 * double(float(1.0 / 6.0)))},
         {10.0f, 3, -4.0f, -2.0f},
@@ -479,9 +500,9 @@ detail::TPixels PixelsOf(QImage &image)
 
 TEST(ResamplerArithmetic, EveryPassRoundsEachStepTheSameWay)
 {
-    // Values 129, 65, 1 with weights 1, TieWeight, 0.5 - 2^-16: rounding each step through double
-    // gives 129, then 129 + 0.5 - 2^-16 -> 129. A single rounding per step would reach exactly
-    // 129.5 and give 130.
+    // Values 129, 65, 1 with weights 1, TieWeight, 0.5 - 2^-16: a single rounding per step gives
+    // 129 + 2^-16, then exactly 129.5, which becomes 130. Rounding each step through double would
+    // give 129, then 129 + 0.5 - 2^-16, which becomes 129.
     detail::TContributions list;
     list.First = {0};
     list.Count = {3};
@@ -509,12 +530,12 @@ TEST(ResamplerArithmetic, EveryPassRoundsEachStepTheSameWay)
         }
         for (int y = 0; y < height; ++y)
             for (int channel = 0; channel < 3; ++channel)
-                ASSERT_EQ(Channel(work, 0, y, channel), 129) << "form " << form << " row " << y;
+                ASSERT_EQ(Channel(work, 0, y, channel), 130) << "form " << form << " row " << y;
     }
 
     // Vertical: one output row from three work rows, wide enough that whole lines, groups of eight
     // and single values at the end of the row are all used.
-    const int width = 3 * 24 + 4;
+    const int width = 3 * 32 + 4;
     QImage work = GreyPicture(width, 3, [&](int, int y) { return values[y]; });
     for (int form = 0; form <= int(available); ++form) {
         const auto instructions = TResampleInstructions(form);
@@ -530,7 +551,7 @@ TEST(ResamplerArithmetic, EveryPassRoundsEachStepTheSameWay)
         }
         for (int x = 0; x < width; ++x)
             for (int channel = 0; channel < 3; ++channel)
-                ASSERT_EQ(Channel(destination, x, 0, channel), 129)
+                ASSERT_EQ(Channel(destination, x, 0, channel), 130)
                     << "form " << form << " column " << x;
     }
 }
@@ -638,6 +659,20 @@ TEST(ResamplerReference, EveryFilterAndSizeMatchesBitForBit)
             }
         }
     }
+}
+
+TEST(ResamplerReference, ExactWeightsPutASumOnAHalfAndItRoundsToEven)
+{
+    // 73 to 72 pixels with Hermite: output 35 takes 118 and 231 from source pixels 35 and 36 with
+    // weights whose exact sum of products is 174.5, which becomes the even 174. Weights evaluated
+    // in double are a unit off and give 175.
+    QImage source(73, 1, QImage::Format_BGR888);
+    source.fill(Qt::black);
+    source.setPixel(35, 0, qRgb(118, 0, 0));
+    source.setPixel(36, 0, qRgb(231, 0, 0));
+    QImage destination(72, 1, QImage::Format_BGR888);
+    ResampleBitmap(source, destination, Filter("Hermite").Kernel, Filter("Hermite").Support);
+    EXPECT_EQ(qRed(destination.pixel(35, 0)), 174);
 }
 
 TEST(ResamplerReference, SharpEdgesMatchBitForBit)
