@@ -238,6 +238,10 @@ TCommandLineParse ParseCommandLine(const QStringList &arguments)
         } else if (!haveFolder) {
             job.Folder = argument;
             haveFolder = true;
+        } else if (argument.contains(u'/')) {
+            // A FILE is an entry of FOLDER, as a selection in the window is.
+            parse.Error = QStringLiteral("FILE must be a name in FOLDER, not a path: ") + argument;
+            return parse;
         } else {
             job.Files << argument;
         }

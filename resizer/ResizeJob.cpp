@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "BasicRoutines.h"
+#include "FileStamp.h"
 #include "JpegCodec.h"
 #include "Messages.h"
 #include "PictureSource.h"
@@ -223,6 +224,15 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
     const QString outputPath = OutputPath(outputFolder, picturePath, settings);
     if (!settings.Overwrite && QFileInfo::exists(outputPath)) {
         FHost.AppendLog(QStringLiteral("WARNING! File already exists (not overwritten): ") + outputPath);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+
+    // An output name that leads to the picture itself (a file named "Output/x.jpg" on the
+    // command line, or an "Output" that links back to the folder) would replace the original.
+    if (quarn::IsSameFile(outputPath, picturePath)) {
+        FHost.AppendLog(QStringLiteral("WARNING! The output file is the picture itself (not overwritten): ") +
+                        outputPath);
         result.Outcome = PictureOutcome::Skipped;
         return result;
     }

@@ -68,6 +68,7 @@ TEST(CommandLineParse, UsageErrors)
         {"--resize", "/p", "--filter", "Gauss"},
         {"--resize", "/p", "--side"},
         {"--resize", "/p", "--frobnicate"},
+        {"--resize", "/p", "Output/a.jpg"},
     };
     for (const QStringList &arguments : cases) {
         const TCommandLineParse parse = ParseCommandLine(arguments);

@@ -203,6 +203,20 @@ TEST_F(ResizeJobTest, OverwritingOffLeavesTheExistingFileUntouched)
     EXPECT_EQ(QImage(OutputOf("a.jpg")).size(), QSize(20, 15));
 }
 
+TEST_F(ResizeJobTest, AnOutputThatIsThePictureItselfIsNeverWritten)
+{
+    // "Output" links back to the folder itself, so every output name leads to its own source.
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 40, 30));
+    ASSERT_TRUE(QFile::link(FDir.path(), PathOf("Output")));
+    List({"a.jpg"});
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(),
+              QStringList{QStringLiteral("WARNING! The output file is the picture itself (not overwritten): ") +
+                          OutputOf("a.jpg")});
+    EXPECT_EQ(QImage(PathOf("a.jpg")).size(), QSize(40, 30));
+}
+
 TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
 {
     ListFivePictures();

@@ -16,4 +16,13 @@ std::optional<TFileStamp> FileStampOf(const QString &path)
                       static_cast<qint64>(status.st_mtim.tv_nsec)};
 }
 
+bool IsSameFile(const QString &one, const QString &other)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0
+        && ::stat(QFile::encodeName(other).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
 } // namespace quarn

@@ -22,4 +22,8 @@ struct TFileStamp {
 // The stamp of the file at `path`; nullopt when there is no regular file.
 std::optional<TFileStamp> FileStampOf(const QString &path);
 
+// Whether two names lead to the same file once links are followed: a link and the file it points
+// to, or two hard links. False when either is missing.
+bool IsSameFile(const QString &one, const QString &other);
+
 } // namespace quarn

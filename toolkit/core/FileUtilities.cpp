@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "BasicRoutines.h"
+#include "FileStamp.h"
 #include "Messages.h"
 #include "ProgramFlavour.h"
 #include "ShellRoutines.h"
@@ -385,9 +386,13 @@ bool MoveFileTo(const QString &file, const QString &folder, bool overwrite)
 {
     const QByteArray sourceName = QFile::encodeName(file);
     const QByteArray targetName = QFile::encodeName(Trail(folder) + NamePart(file));
-    if (overwrite)
-        return ::rename(sourceName.constData(), targetName.constData()) == 0;
-    return RenameWithoutReplacing(sourceName, targetName) == 0;
+    if (!overwrite)
+        return RenameWithoutReplacing(sourceName, targetName) == 0;
+    // A link moved over the very file it points to would replace the picture with a link to
+    // nothing; such a move is refused.
+    if (sourceName != targetName && IsSameFile(file, Trail(folder) + NamePart(file)))
+        return false;
+    return ::rename(sourceName.constData(), targetName.constData()) == 0;
 }
 
 QString ReplaceInvalidChars(const QString &text, QChar replacement)

@@ -551,6 +551,23 @@ TEST(MoveFileTo, NeverCopiesAcrossFileSystems)
     EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/quarn-move-test.jpg")));
 }
 
+TEST(MoveFileTo, NeverReplacesAFileWithALinkToItself)
+{
+    // The listed picture is a link to the file of the same name in the target folder: moving it
+    // there with overwrite on would leave only a link that points nowhere.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("Nature"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString picture = folder + QStringLiteral("/a.jpg");
+    WriteBytes(picture, "the picture");
+    const QString link = root.filePath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(QFile::link(picture, link));
+    EXPECT_FALSE(MoveFileTo(link, folder, true));
+    EXPECT_EQ(ReadBytes(picture), QByteArray("the picture"));
+    EXPECT_FALSE(QFileInfo(picture).isSymLink());
+}
+
 TEST(MoveFileTo, FailsForAMissingSource)
 {
     QTemporaryDir root;
