@@ -184,22 +184,85 @@ QImage GreyPaletteImage(int width, int height)
     return image;
 }
 
+// Reads a big-endian number of `bytes` bytes at `at`.
+quint64 BigEndian(QByteArrayView data, qsizetype at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
+
+// Finds the box of type `type` among the boxes in data[begin, end); gives its contents as
+// [contentBegin, contentEnd), or false when there is none or the boxes are damaged.
+bool FindBox(QByteArrayView data, qsizetype begin, qsizetype end, const char (&type)[5],
+             qsizetype &contentBegin, qsizetype &contentEnd)
+{
+    constexpr qsizetype HeaderBytes = 8;
+    constexpr qsizetype LongLengthBytes = 8;
+    qsizetype at = begin;
+    while (end - at >= HeaderBytes) {
+        const quint64 length = BigEndian(data, at, 4);
+        qsizetype header = HeaderBytes;
+        qsizetype boxEnd = end; // a length of 0 runs to the end
+        if (length == 1) {
+            if (end - at < HeaderBytes + LongLengthBytes)
+                return false;
+            const quint64 longLength = BigEndian(data, at + HeaderBytes, 8);
+            header += LongLengthBytes;
+            if (longLength < quint64(header) || longLength > quint64(end - at))
+                return false;
+            boxEnd = at + qsizetype(longLength);
+        } else if (length != 0) {
+            if (length < quint64(header) || length > quint64(end - at))
+                return false;
+            boxEnd = at + qsizetype(length);
+        }
+        if (std::memcmp(data.data() + at + 4, type, 4) == 0) {
+            contentBegin = at + header;
+            contentEnd = boxEnd;
+            return true;
+        }
+        at = boxEnd;
+    }
+    return false;
+}
+
+// The number of colour columns of a JP2 file's palette (0 without one). While it decodes,
+// OpenJPEG turns the palette's index component into that many full-size components, so they
+// count against the memory limit before decoding starts.
+int PaletteColumns(QByteArrayView data)
+{
+    qsizetype headerBegin = 0, headerEnd = 0, paletteBegin = 0, paletteEnd = 0;
+    if (Jpeg2000ContainerOf(data) != TJpeg2000Container::Jp2 ||
+        !FindBox(data, 0, data.size(), "jp2h", headerBegin, headerEnd) ||
+        !FindBox(data, headerBegin, headerEnd, "pclr", paletteBegin, paletteEnd))
+        return 0;
+    constexpr qsizetype ColumnCountAt = 2; // after the two-byte entry count
+    if (paletteEnd - paletteBegin <= ColumnCountAt)
+        return 0;
+    return static_cast<unsigned char>(data[paletteBegin + ColumnCountAt]);
+}
+
 // The checks that must hold before OpenJPEG decodes: sane components, and a picture that fits
-// the memory limit together with the decoder's own buffers (every component as 32-bit samples).
-void CheckHeader(const opj_image_t &image)
+// the memory limit together with the decoder's own buffers (every component as 32-bit samples,
+// the components a palette adds included).
+void CheckHeader(const opj_image_t &image, int paletteColumns)
 {
     if (image.numcomps == 0 || image.comps == nullptr || image.x1 <= image.x0 ||
         image.y1 <= image.y0)
         throw EJpeg2000Error(DecodingFailedText());
     const qint64 width = qint64(image.x1) - image.x0;
     const qint64 height = qint64(image.y1) - image.y0;
-    const int bitsPerPixel = image.numcomps == 3 ? 24 : image.numcomps == 4 ? 32 : 8;
+    // A palette decides the bitmap's form only after decoding; the largest form is assumed.
+    const int bitsPerPixel = paletteColumns > 0 ? 32 : image.numcomps == 3 ? 24 : image.numcomps == 4 ? 32 : 8;
     if (ExceedsPictureMemoryLimit(width, height, bitsPerPixel))
         throw EJpeg2000Error(PictureTooLargeText(width, height));
 
     const qint64 bitmapBytes = width * height * bitsPerPixel / 8;
     const qint64 sampleBudget = (PictureMemoryLimit() - bitmapBytes) / 4;
     qint64 samples = 0;
+    qint64 largestComponent = 0;
     for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
         const opj_image_comp_t &component = image.comps[c];
         if (component.dx == 0 || component.dy == 0 || component.prec == 0 ||
@@ -212,7 +275,10 @@ void CheckHeader(const opj_image_t &image)
         if (rows != 0 && columns > (sampleBudget - samples) / rows)
             throw EJpeg2000Error(PictureTooLargeText(width, height));
         samples += columns * rows;
+        largestComponent = std::max(largestComponent, columns * rows);
     }
+    if (largestComponent != 0 && paletteColumns > (sampleBudget - samples) / largestComponent)
+        throw EJpeg2000Error(PictureTooLargeText(width, height));
 }
 
 QImage ToBitmap(const opj_image_t &image)
@@ -319,7 +385,7 @@ QImage DecodeJpeg2000(QByteArrayView data, QStringList &messages)
     const TImagePointer image(header);
     if (!headerRead || !image)
         throw EJpeg2000Error(DecodingFailedText());
-    CheckHeader(*image);
+    CheckHeader(*image, PaletteColumns(data));
 
     if (!opj_decode(codec.get(), stream.get(), image.get()) ||
         !opj_end_decompress(codec.get(), stream.get()))
