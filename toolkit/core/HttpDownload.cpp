@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 namespace quarn {
@@ -60,8 +61,20 @@ QByteArray WireAddress(const QString &url)
 
 size_t AppendBody(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    // No exception may cross libcurl's C code: a body that does not fit in memory ends the
+    // transfer as a write error instead.
+    try {
+        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
     return size * count;
+}
+
+// Called by libcurl at least once a second during a transfer; a non-zero answer stops it.
+int CheckTerminated(void *worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const TWinInetObj *>(worker)->Terminated() ? 1 : 0;
 }
 
 } // namespace
@@ -121,6 +134,9 @@ void TWinInetObj::DoDownload()
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReadPieceSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &FData);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckTerminated);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     // A worker thread must not be interrupted by signals from name lookups.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Nothing is cached by libcurl, so every fetch goes to the server.
@@ -146,6 +162,9 @@ bool DownloadToString(const QString &url, QByteArray &result)
         worker.Start();
         if (!worker.DownloadEnded)
             loop.exec();
+        // The loop only returns before the worker's wake-up when the program is quitting.
+        if (!worker.DownloadEnded)
+            worker.Terminate();
         worker.WaitFor();
     }
 

@@ -47,6 +47,9 @@ public:
     void Start();
     // Waits until the thread has ended.
     void WaitFor();
+    // Asks a running fetch to stop: the transfer ends within about a second, not completed.
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
 
 protected:
     // The thread body: fetches URL unless it is too short to be an address.
@@ -57,13 +60,16 @@ private:
 
     QString FUrl;
     QByteArray FData;
+    std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };
 
 // Fetches `url` on a worker thread while the calling thread runs a nested event loop (when a
 // QCoreApplication exists), woken by the worker when the fetch ends; other events, nested
 // downloads included, are handled meanwhile. `result` is emptied first and receives the bytes
-// of the body only when the fetch completed; the result is whether it did.
+// of the body only when the fetch completed; the result is whether it did. When the program
+// quits during the wait, the fetch is stopped and counts as failed, so a stalled server cannot
+// keep the program alive.
 bool DownloadToString(const QString &url, QByteArray &result);
 
 } // namespace quarn

@@ -237,6 +237,34 @@ TEST(HttpDownload, EventsAreHandledWhileWaitingAndNestedWaitsEndInnermostFirst)
     EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
 }
 
+TEST(HttpDownload, QuittingDuringAWaitStopsTheFetch)
+{
+    TCoreApplicationScope application;
+    TLocalServer server;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    // The server holds its answer until the test has its result, or gives it after a while
+    // when the wait does not end.
+    server.Server().Get("/stalled", [&](const httplib::Request &, httplib::Response &response) {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(5), [&] { return release; });
+        response.set_content("late", "text/plain");
+    });
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QByteArray body;
+    EXPECT_FALSE(DownloadToString(server.Url("/stalled"), body));
+    EXPECT_TRUE(body.isEmpty());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    // The application runs once more so that its quit does not end later tests' waits at once.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+}
+
 TEST(HttpDownload, BlanksAndLettersBeyondAsciiArePercentEncoded)
 {
     TLocalServer server;
