@@ -370,15 +370,9 @@ QImage RenderEmf(QByteArrayView data)
 
 QImage RenderEmfFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(file.errorString());
     QByteArray data;
-    try {
-        data = file.readAll();
-    } catch (const std::bad_alloc &) {
-        throw EInvalidGraphic(QStringLiteral("Not enough memory to read the metafile"));
-    }
+    if (const QString error = ReadPictureFile(path, data); !error.isEmpty())
+        throw EInvalidGraphic(error);
     return RenderEmf(data);
 }
 

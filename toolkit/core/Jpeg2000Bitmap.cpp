@@ -418,17 +418,9 @@ void TJpeg2000Bitmap::LoadFromData(QByteArrayView data)
 
 void TJpeg2000Bitmap::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EJpeg2000Error(file.errorString());
     QByteArray data;
-    try {
-        data = file.readAll();
-    } catch (const std::bad_alloc &) {
-        throw EJpeg2000Error(QStringLiteral("Not enough memory to read the JPEG 2000 file"));
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw EJpeg2000Error(file.errorString());
+    if (const QString error = ReadPictureFile(path, data); !error.isEmpty())
+        throw EJpeg2000Error(error);
     LoadFromData(data);
 }
 

@@ -227,15 +227,14 @@ TJpegDecodeResult DecodeJpeg(QByteArrayView data, qint64 maxImageBytes)
 
 TJpegDecodeResult DecodeJpegFile(const QString &path, qint64 maxImageBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        TJpegDecodeResult result;
-        result.ErrorText = file.errorString();
-        return result;
-    }
     // The file is read, not mapped: a mapped file that another program shortens while it is
     // decoded would end the process with a bus error.
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (const QString error = ReadPictureFile(path, bytes); !error.isEmpty()) {
+        TJpegDecodeResult result;
+        result.ErrorText = error;
+        return result;
+    }
     return DecodeJpeg(bytes, maxImageBytes);
 }
 

@@ -1,5 +1,9 @@
 #include "PictureDecoding.h"
 
+#include <QFile>
+
+#include <new>
+
 #include <atomic>
 #include <climits>
 
@@ -48,6 +52,29 @@ bool ExceedsPictureMemoryLimit(qint64 width, qint64 height, int bitsPerPixel)
 QString PictureTooLargeText(qint64 width, qint64 height)
 {
     return QStringLiteral("Picture too large to load: %1 x %2 pixels").arg(width).arg(height);
+}
+
+QString ReadPictureFile(const QString &path, QByteArray &data)
+{
+    data.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    // A file may exceed its pixels by headers, colour profiles and other metadata; beyond this
+    // margin it cannot hold a picture the limit allows.
+    constexpr qint64 MetadataMargin = qint64(1) << 20;
+    if (file.size() > PictureMemoryLimit() + MetadataMargin)
+        return QStringLiteral("File too large to load: %1 bytes").arg(file.size());
+    try {
+        data = file.readAll();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Not enough memory to read the file");
+    }
+    if (file.error() != QFileDevice::NoError) {
+        data.clear();
+        return file.errorString();
+    }
+    return QString();
 }
 
 } // namespace quarn

@@ -37,4 +37,10 @@ bool ExceedsPictureMemoryLimit(qint64 width, qint64 height, int bitsPerPixel);
 // The error text for a picture refused by the limit.
 QString PictureTooLargeText(qint64 width, qint64 height);
 
+// Reads the whole picture file at `path` into `data`. A file much larger than the memory limit
+// (by more than a megabyte) is refused before it is read: no picture that fits the limit comes
+// from such a file, and reading it could exhaust memory.
+// Gives the error text, empty on success.
+QString ReadPictureFile(const QString &path, QByteArray &data);
+
 } // namespace quarn

@@ -170,13 +170,9 @@ QString CheckPngChunks(QByteArrayView data)
 TQtReading ReadWithQt(const QString &path, const char *format, TImageChoice choice,
                       THeaderCheck checkHeader = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QImage(), file.errorString()};
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {QImage(), file.errorString()};
-    file.close();
+    QByteArray data;
+    if (const QString error = ReadPictureFile(path, data); !error.isEmpty())
+        return {QImage(), error};
     if (checkHeader != nullptr) {
         const QString problem = checkHeader(data);
         if (!problem.isEmpty())
@@ -235,12 +231,9 @@ QImage ReadOrRaise(TQtReading reading)
 
 QByteArray ReadWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic(file.errorString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInvalidGraphic(file.errorString());
+    QByteArray data;
+    if (const QString error = ReadPictureFile(path, data); !error.isEmpty())
+        throw EInvalidGraphic(error);
     return data;
 }
 

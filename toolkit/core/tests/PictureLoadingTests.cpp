@@ -552,6 +552,28 @@ TEST_F(PictureLoading, DamagedFilesGiveAnErrorAndLeaveTheBitmap)
     }
 }
 
+TEST_F(PictureLoading, AFileFarLargerThanTheMemoryLimitIsRefusedUnread)
+{
+    // Two megabytes of anything, under a limit of one kilobyte: no loader reads it.
+    const QByteArray bulk = fixtures::RandomBytes(2 << 20, 3);
+    const fixtures::TPictureMemoryLimitScope limit(1000);
+    const QString expected = QStringLiteral("File too large to load: %1 bytes").arg(bulk.size());
+    for (const char *name : {"bulk.jpg", "bulk.png", "bulk.bmp", "bulk.gif", "bulk.jp2"}) {
+        const QString path = Write(QString::fromLatin1(name), bulk);
+        TQuarnBitmap bitmap = EarlierPicture();
+        EXPECT_EQ(LoadGraphicByExt(path, bitmap), expected) << name;
+        EXPECT_EQ(bitmap, EarlierPicture()) << name;
+    }
+    const QString metafile = Write(QStringLiteral("bulk.emf"), bulk);
+    TQuarnBitmap bitmap;
+    try {
+        LoadEmfFile(metafile, bitmap);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EInvalidGraphic &error) {
+        EXPECT_EQ(error.Message(), expected);
+    }
+}
+
 TEST_F(PictureLoading, PictureAboveTheMemoryLimitIsAnErrorText)
 {
     const QImage large = fixtures::PatternPicture(40, 30);
