@@ -98,7 +98,7 @@ TSortlaneWindow::TSortlaneWindow(QWidget *parent) : QMainWindow(parent)
 
     quarn::SetDoubleBuffered(this, true);
     qApp->installEventFilter(this);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Guarded([this] { SaveSettings(); }); });
     resize(1011, 764);
 }
 
@@ -481,7 +481,7 @@ void TSortlaneWindow::SaveSettings()
 
 void TSortlaneWindow::closeEvent(QCloseEvent *event)
 {
-    SaveSettings();
+    Guarded([this] { SaveSettings(); });
     QMainWindow::closeEvent(event);
 }
 

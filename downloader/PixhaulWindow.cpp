@@ -1,6 +1,7 @@
 #include "PixhaulWindow.h"
 
 #include "FileUtilities.h"
+#include "GuardedReaction.h"
 #include "HttpDownload.h"
 #include "Messages.h"
 #include "ShellRoutines.h"
@@ -257,11 +258,7 @@ TResolutionFilter TfrmFlickr::CurrentFilter() const
 
 void TfrmFlickr::Guarded(void (TfrmFlickr::*handler)())
 {
-    try {
-        (this->*handler)();
-    } catch (const std::exception &error) {
-        quarn::MesajError(QString::fromStdString(error.what()));
-    }
+    quarn::Guarded([this, handler] { (this->*handler)(); });
 }
 
 void TfrmFlickr::chkResFilterClick()

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 namespace scalewise {
@@ -88,8 +89,36 @@ QString TResizeJob::ElapsedSeconds() const
     return quarn::Real2Str(static_cast<double>(FStartTime.elapsed()) / 1000.0, 2);
 }
 
+namespace {
+
+// Gives the window its controls back when a job ends by a raised error (out of memory, no thread
+// to decode on); a job that ends normally restores them itself, with its status text.
+class TControlsBackOnError {
+public:
+    explicit TControlsBackOnError(TResizeJobHost &host)
+        : FHost(host)
+    {
+    }
+    TControlsBackOnError(const TControlsBackOnError &) = delete;
+    TControlsBackOnError &operator=(const TControlsBackOnError &) = delete;
+    ~TControlsBackOnError()
+    {
+        if (std::uncaught_exceptions() > FExceptionsAtStart) {
+            FHost.SetBusyCursor(false);
+            FHost.SetActionsEnabled(true, false);
+        }
+    }
+
+private:
+    TResizeJobHost &FHost;
+    int FExceptionsAtStart = std::uncaught_exceptions();
+};
+
+} // namespace
+
 JobEnd TResizeJob::RunBatchJob()
 {
+    const TControlsBackOnError controlsBack(FHost);
     FHost.SetActionsEnabled(false, true);
     FAbortRequested = false;
     FHost.SetPreviewFitMode();
@@ -143,6 +172,7 @@ JobEnd TResizeJob::RunBatchJob()
 
 JobEnd TResizeJob::RunSingleJob()
 {
+    const TControlsBackOnError controlsBack(FHost);
     FHost.SetActionsEnabled(false, false);
     FAbortRequested = false;
     FHost.SetPreviewFitMode();

@@ -2,6 +2,7 @@
 
 #include "BasicRoutines.h"
 #include "CommandLine.h"
+#include "GuardedReaction.h"
 #include "Messages.h"
 #include "PictureSource.h"
 #include "PicturePreview.h"
@@ -37,6 +38,8 @@
 
 namespace scalewise {
 
+using quarn::Guarded;
+
 namespace {
 
 const QString MakerWebSite = QStringLiteral("https://www.quarnsoft.example/");
@@ -58,18 +61,6 @@ QSpinBox *SpinBox(int minimum, int maximum, int value, QWidget *parent)
     box->setRange(minimum, maximum);
     box->setValue(value);
     return box;
-}
-
-// Runs a window reaction; an error never leaves the handler, it is shown to the user instead.
-template <typename Reaction> void Guarded(Reaction &&reaction)
-{
-    try {
-        reaction();
-    } catch (const std::exception &error) {
-        quarn::MesajError(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        quarn::MesajError(QStringLiteral("Unexpected error"));
-    }
 }
 
 } // namespace

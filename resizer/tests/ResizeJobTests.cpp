@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 
 using namespace scalewise;
 using namespace scalewise::testing;
@@ -36,6 +37,7 @@ public:
     bool ResizeEnabled = true;
     bool AbortEnabled = false;
     bool FactorFocused = false;
+    bool Busy = false;
     int EventRounds = 0;
     std::function<void(int round)> OnProcessEvents;
 
@@ -64,7 +66,7 @@ public:
         ResizeEnabled = resize;
         AbortEnabled = abort;
     }
-    void SetBusyCursor(bool) override {}
+    void SetBusyCursor(bool busy) override { Busy = busy; }
     void SetPreviewFitMode() override {}
     void ShowPicture(const QImage &picture, bool) override
     {
@@ -215,6 +217,20 @@ TEST_F(ResizeJobTest, AnOutputThatIsThePictureItselfIsNeverWritten)
               QStringList{QStringLiteral("WARNING! The output file is the picture itself (not overwritten): ") +
                           OutputOf("a.jpg")});
     EXPECT_EQ(QImage(PathOf("a.jpg")).size(), QSize(40, 30));
+}
+
+TEST_F(ResizeJobTest, AJobEndedByARaisedErrorGivesTheControlsBack)
+{
+    ListFivePictures();
+    Host.OnProcessEvents = [](int round) {
+        if (round == 2)
+            throw std::bad_alloc();
+    };
+    TResizeJob job(Host);
+    EXPECT_THROW(job.RunBatchJob(), std::bad_alloc);
+    EXPECT_TRUE(Host.ResizeEnabled);
+    EXPECT_FALSE(Host.AbortEnabled);
+    EXPECT_FALSE(Host.Busy);
 }
 
 TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)

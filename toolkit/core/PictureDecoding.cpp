@@ -1,11 +1,13 @@
 #include "PictureDecoding.h"
 
 #include <QFile>
+#include <QImageReader>
 
-#include <new>
-
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
+#include <new>
 
 namespace quarn {
 
@@ -15,7 +17,21 @@ constexpr qint64 DefaultPictureMemoryLimit = qint64(4) << 30;
 
 std::atomic<qint64> CurrentPictureMemoryLimit{DefaultPictureMemoryLimit};
 
+// Qt's readers refuse what exceeds their own allocation limit, counted in megabytes; 0 would
+// mean no limit at all.
+void SetReaderAllocationLimit(qint64 bytes)
+{
+    QImageReader::setAllocationLimit(int(std::clamp<qint64>(bytes >> 20, 1, INT_MAX)));
+}
+
 } // namespace
+
+void ApplyReaderAllocationLimit()
+{
+    // Set once, before the first reader runs; decoders on several threads then only read it.
+    static std::once_flag once;
+    std::call_once(once, [] { SetReaderAllocationLimit(PictureMemoryLimit()); });
+}
 
 EInvalidGraphic::EInvalidGraphic(const QString &message)
     : std::runtime_error(message.toUtf8().toStdString())
@@ -35,6 +51,7 @@ qint64 PictureMemoryLimit()
 void SetPictureMemoryLimit(qint64 bytes)
 {
     CurrentPictureMemoryLimit.store(bytes, std::memory_order_relaxed);
+    SetReaderAllocationLimit(bytes);
 }
 
 bool ExceedsPictureMemoryLimit(qint64 width, qint64 height, int bitsPerPixel)

@@ -28,7 +28,12 @@ public:
 // The most bytes a decoded picture may take (4 GiB unless changed). The setting is process-wide;
 // tests and fuzzing lower it so that hostile headers are refused quickly.
 qint64 PictureMemoryLimit();
+// Changes the limit, Qt's readers' own limit included; call it while no decoder runs.
 void SetPictureMemoryLimit(qint64 bytes);
+
+// Hands the limit to Qt's readers the first time it is called; every use of a Qt reader calls
+// it first.
+void ApplyReaderAllocationLimit();
 
 // True when a picture of width × height pixels at `bitsPerPixel` would take more than the limit
 // (or when a side is beyond what a bitmap can hold).

@@ -68,13 +68,6 @@ int BitsPerPixel(QImage::Format format)
     return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
 }
 
-void ApplyReaderAllocationLimit()
-{
-    // Qt counts in megabytes, and 0 would mean no limit at all.
-    const qint64 megabytes = std::clamp<qint64>(PictureMemoryLimit() >> 20, 1, INT_MAX);
-    QImageReader::setAllocationLimit(int(megabytes));
-}
-
 // Picks the largest image of a multi-image file by the sizes the reader reports before
 // decoding; the first one wins among equals.
 void JumpToLargestImage(QImageReader &reader)

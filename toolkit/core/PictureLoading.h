@@ -10,8 +10,8 @@
 // and LoadGraphicRegistered raise EInvalidGraphic (or a class derived from it) instead.
 //
 // Every decoder refuses a picture above PictureMemoryLimit() with an error text. The Qt readers'
-// process-wide allocation limit (QImageReader::setAllocationLimit) is set to the same amount each
-// time they are used, so large photos load although Qt's default limit is 256 MB.
+// process-wide allocation limit (QImageReader::setAllocationLimit) is set to the same amount
+// before they are first used, so large photos load although Qt's default limit is 256 MB.
 
 #include "PictureDecoding.h"
 

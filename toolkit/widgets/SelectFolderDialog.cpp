@@ -4,6 +4,7 @@
 
 #include "BasicRoutines.h"
 #include "FileUtilities.h"
+#include "GuardedReaction.h"
 #include "Messages.h"
 #include "ProgramFlavour.h"
 #include "QuarnDirListBox.h"
@@ -142,14 +143,19 @@ TSelectDirForm::TSelectDirForm(const TSelectDirLook &look, QWidget *parent)
     if (!FLook.MinimumSize.isEmpty())
         setMinimumSize(FLook.MinimumSize);
 
-    connect(DirList, &TQuarnDirListBox::DirectoryChanged, this, &TSelectDirForm::FileListFill);
-    connect(DirList, &TQuarnDirListBox::DirectoryChanged, this, &TSelectDirForm::DirListChange);
-    connect(DriveList, &TQuarnDriveComboBox::DriveChanged, this, &TSelectDirForm::DriveListChange);
-    connect(edtDirectory, &QLineEdit::textChanged, this, &TSelectDirForm::edtDirectoryChange);
-    connect(BitBtn1, &QPushButton::clicked, this, &TSelectDirForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TSelectDirForm::BitBtn2Click);
-    connect(btnCreate, &QPushButton::clicked, this, &TSelectDirForm::btnCreateClick);
-    connect(OKButton, &QPushButton::clicked, this, &TSelectDirForm::OKButtonClick);
+    // Every reaction runs guarded: an error is shown, never thrown into Qt's event dispatch.
+    connect(DirList, &TQuarnDirListBox::DirectoryChanged, this, [this](const QString &directory) {
+        Guarded([&] { FileListFill(directory); });
+        Guarded([&] { DirListChange(directory); });
+    });
+    connect(DriveList, &TQuarnDriveComboBox::DriveChanged, this,
+            [this](const QString &root) { Guarded([&] { DriveListChange(root); }); });
+    connect(edtDirectory, &QLineEdit::textChanged, this,
+            [this](const QString &text) { Guarded([&] { edtDirectoryChange(text); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
+    connect(btnCreate, &QPushButton::clicked, this, [this] { Guarded([this] { btnCreateClick(); }); });
+    connect(OKButton, &QPushButton::clicked, this, [this] { Guarded([this] { OKButtonClick(); }); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
