@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+// The sine in 128-bit floating point, from the compiler's quad-precision library.
+extern "C" __float128 sinq(__float128) noexcept;
+
 namespace quarn {
 
 using detail::RoundToFloat;
@@ -27,13 +30,6 @@ using detail::RoundToFloat;
 namespace {
 
 using TQuad = __float128;
-
-} // namespace
-
-// The sine in 128-bit floating point, from the compiler's quad-precision library.
-extern "C" __float128 sinq(__float128) noexcept;
-
-namespace {
 
 // The float that every value within `bound` of `approx` rounds to; none when two floats compete.
 std::optional<float> RoundIfSettled(double approx, double bound)
