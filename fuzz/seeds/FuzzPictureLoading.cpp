@@ -75,6 +75,15 @@ void WriteGeneratedSeeds(const QString &folder)
         layout.Sample = [](int, int x, int y) { return x * 300 - y * 200; };
         WriteSeed(folder, TPictureKind::Jpeg2000, fixtures::EncodeJpeg2000(layout));
     }
+    // A palette picture: the JP2 header boxes are read before decoding.
+    fixtures::TJpeg2000Layout indices;
+    indices.Jp2 = false;
+    indices.Width = 9;
+    indices.Height = 7;
+    indices.ColourSpace = OPJ_CLRSPC_GRAY;
+    indices.Components = {{1, 1, 2, false}};
+    indices.Sample = [](int, int x, int y) { return (x + y) % 4; };
+    WriteSeed(folder, TPictureKind::Jpeg2000, fixtures::PaletteJp2(fixtures::EncodeJpeg2000(indices), 9, 7, 3));
 }
 
 void WriteCorpusSeeds(const QString &folder, const QString &corpus)

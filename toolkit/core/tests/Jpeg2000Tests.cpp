@@ -307,53 +307,13 @@ TEST(Jpeg2000Bitmap, PictureAboveTheMemoryLimitIsRefusedBeforeDecoding)
     }
 }
 
-namespace {
-
-QByteArray Box(const char *type, const QByteArray &contents)
-{
-    QByteArray box;
-    const quint32 length = quint32(8 + contents.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        box += char((length >> shift) & 0xFF);
-    return box + QByteArray(type, 4) + contents;
-}
-
-// A JP2 file around a one-component codestream whose samples index a palette of `columns`
-// colour columns (four entries), each column mapped to a component of its own.
-QByteArray PaletteJp2(const QByteArray &codestream, int width, int height, int columns)
-{
-    const auto bigEndian = [](quint32 value, int bytes) {
-        QByteArray out;
-        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-            out += char((value >> shift) & 0xFF);
-        return out;
-    };
-    const QByteArray header = Box("ihdr", bigEndian(height, 4) + bigEndian(width, 4) + bigEndian(1, 2) +
-                                              QByteArray("\x07\x07\x00\x00", 4));
-    const QByteArray colour = Box("colr", QByteArray("\x01\x00\x00", 3) + bigEndian(17, 4));
-    constexpr int Entries = 4;
-    QByteArray palette = bigEndian(Entries, 2) + char(columns) + QByteArray(columns, '\x07');
-    for (int entry = 0; entry < Entries; ++entry)
-        for (int column = 0; column < columns; ++column)
-            palette += char((entry * 40 + column) & 0xFF);
-    QByteArray mapping;
-    for (int column = 0; column < columns; ++column)
-        mapping += bigEndian(0, 2) + char(1) + char(column);
-    const QByteArray signature = QByteArray::fromHex("0000000C6A5020200D0A870A");
-    const QByteArray type = Box("ftyp", QByteArray("jp2 \0\0\0\0jp2 ", 12));
-    return signature + type + Box("jp2h", header + colour + Box("pclr", palette) + Box("cmap", mapping)) +
-           Box("jp2c", codestream);
-}
-
-} // namespace
-
 TEST(Jpeg2000Bitmap, APalettesComponentsCountAgainstTheMemoryLimit)
 {
     // 100 x 100 index samples with a palette of 40 columns: OpenJPEG would make 40 full-size
     // components of 32-bit samples (1.6 MB) from a file of a few hundred bytes.
     const QByteArray codestream = fixtures::EncodeJpeg2000(Layout(false, 100, 100, {Plain8}));
-    const QByteArray small = PaletteJp2(codestream, 100, 100, 3);
-    const QByteArray large = PaletteJp2(codestream, 100, 100, 40);
+    const QByteArray small = fixtures::PaletteJp2(codestream, 100, 100, 3);
+    const QByteArray large = fixtures::PaletteJp2(codestream, 100, 100, 40);
     const fixtures::TPictureMemoryLimitScope limit(400000);
     TJpeg2000Bitmap picture;
     picture.LoadFromData(small);

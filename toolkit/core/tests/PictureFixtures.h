@@ -76,6 +76,10 @@ OPJ_UINT32 ComponentSamples(OPJ_UINT32 origin, OPJ_UINT32 length, OPJ_UINT32 ste
 
 QByteArray EncodeJpeg2000(const TJpeg2000Layout &layout);
 
+// A JP2 file around a one-component codestream whose samples index a palette of `columns`
+// colour columns (four entries), each column mapped to a component of its own.
+QByteArray PaletteJp2(const QByteArray &codestream, int width, int height, int columns);
+
 // ---- Process-wide settings held for one test ---------------------------------------------------
 
 // Lowers the picture memory limit and restores the earlier one at the end of the scope.
