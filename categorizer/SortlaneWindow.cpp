@@ -465,7 +465,6 @@ void TSortlaneWindow::Start(const TStartTarget &target)
         Guarded([this] { FileListBoxClick(); });
     else if (FileListBox->Count() > 0)
         FileListBox->SelectItem(0); // a picture the list does not show: the first one stays on show
-
 }
 
 void TSortlaneWindow::SaveSettings()
