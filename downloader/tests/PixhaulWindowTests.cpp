@@ -170,13 +170,15 @@ protected:
     }
 
     // Waits until the view shows the document named `fileName` with its markup parsed (the
-    // thumbnails may still be arriving).
-    bool WaitForDocument(const QString &fileName)
+    // thumbnails may still be arriving) and, when `text` is given, with that text in it: a new
+    // document under the name already on show is told from the old one by its text.
+    bool WaitForDocument(const QString &fileName, const QString &text = QString())
     {
         return RunEventsUntil([&] {
             const QString state = RunScript(QStringLiteral(
                 "location.pathname + (document.readyState == 'loading' ? '|loading' : '|parsed')")).toString();
-            return state.endsWith(u'/' + fileName + QStringLiteral("|parsed"));
+            return state.endsWith(u'/' + fileName + QStringLiteral("|parsed"))
+                && (text.isEmpty() || ViewText().contains(text));
         }, ViewWaitMilliseconds);
     }
 
@@ -332,8 +334,8 @@ TEST_F(PixhaulWindowTest, EnterKeyAndCommandLineWordsSearch)
     EXPECT_TRUE(page.contains(QStringLiteral("The search <i>forest</i> returned <b>%1</b>").arg(forest)));
     EXPECT_EQ(BlockCount(page), forest);
     EXPECT_FALSE(window.btnNext->isEnabled());
-    ASSERT_TRUE(WaitForDocument(QStringLiteral("page1.html")));
-    EXPECT_TRUE(ViewText().contains(QStringLiteral("The search forest returned")));
+    // The same file name was on show for the first search.
+    EXPECT_TRUE(WaitForDocument(QStringLiteral("page1.html"), QStringLiteral("The search forest returned")));
 }
 
 TEST_F(PixhaulWindowTest, EscapedTitlesAndTheResolutionFilter)
