@@ -1,5 +1,7 @@
 #include "Jpeg2000Bitmap.h"
 
+#include "OpenJpegHandles.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -28,20 +30,6 @@ QString DecodingFailedText()
 {
     return QStringLiteral("JPEG 2000 image decoding failed");
 }
-
-// OpenJPEG keeps the codec, the stream and the image in three separately freed handles.
-struct TCodecDeleter {
-    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
-};
-struct TStreamDeleter {
-    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
-};
-struct TImageDeleter {
-    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
-};
-using TCodecPointer = std::unique_ptr<opj_codec_t, TCodecDeleter>;
-using TStreamPointer = std::unique_ptr<opj_stream_t, TStreamDeleter>;
-using TImagePointer = std::unique_ptr<opj_image_t, TImageDeleter>;
 
 // ---- Messages -----------------------------------------------------------------------------------
 
@@ -357,7 +345,7 @@ QImage DecodeJpeg2000(QByteArrayView data, QStringList &messages)
     if (container == TJpeg2000Container::Unknown)
         throw EJpeg2000Error(UnknownFileTypeText());
 
-    TCodecPointer codec(opj_create_decompress(container == TJpeg2000Container::Jp2 ? OPJ_CODEC_JP2
+    TOpjCodecPointer codec(opj_create_decompress(container == TJpeg2000Container::Jp2 ? OPJ_CODEC_JP2
                                                                                   : OPJ_CODEC_J2K));
     if (!codec)
         throw EJpeg2000Error(DecodingFailedText());
@@ -371,7 +359,7 @@ QImage DecodeJpeg2000(QByteArrayView data, QStringList &messages)
 
     TMemoryReader reader{reinterpret_cast<const unsigned char *>(data.data()),
                          static_cast<OPJ_SIZE_T>(data.size()), 0};
-    TStreamPointer stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    TOpjStreamPointer stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         throw EJpeg2000Error(DecodingFailedText());
     opj_stream_set_read_function(stream.get(), ReadFromMemory);
@@ -382,7 +370,7 @@ QImage DecodeJpeg2000(QByteArrayView data, QStringList &messages)
 
     opj_image_t *header = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &header);
-    const TImagePointer image(header);
+    const TOpjImagePointer image(header);
     if (!headerRead || !image)
         throw EJpeg2000Error(DecodingFailedText());
     CheckHeader(*image, PaletteColumns(data));

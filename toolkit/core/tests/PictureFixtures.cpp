@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 
+#include "OpenJpegHandles.h"
 #include "PictureDecoding.h"
 
 #include <QBuffer>
@@ -279,16 +280,6 @@ OPJ_BOOL SeekInMemory(OPJ_OFF_T position, void *user)
 
 void Quiet(const char *, void *) {}
 
-struct TCodecDeleter {
-    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
-};
-struct TStreamDeleter {
-    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
-};
-struct TImageDeleter {
-    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
-};
-
 OPJ_UINT32 CeilingDivide(OPJ_UINT32 value, OPJ_UINT32 divisor)
 {
     return (value + divisor - 1) / divisor;
@@ -320,7 +311,7 @@ QByteArray EncodeJpeg2000(const TJpeg2000Layout &layout)
         parameter.sgnd = component.Signed ? 1 : 0;
         smallestSide = std::min({smallestSide, parameter.w, parameter.h});
     }
-    std::unique_ptr<opj_image_t, TImageDeleter> image(
+    quarn::TOpjImagePointer image(
         opj_image_create(count, parameters.data(), layout.ColourSpace));
     if (!image)
         throw std::runtime_error("opj_image_create failed");
@@ -348,7 +339,7 @@ QByteArray EncodeJpeg2000(const TJpeg2000Layout &layout)
         ++resolutions;
     settings.numresolution = resolutions;
 
-    std::unique_ptr<opj_codec_t, TCodecDeleter> codec(
+    quarn::TOpjCodecPointer codec(
         opj_create_compress(layout.Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     opj_set_info_handler(codec.get(), Quiet, nullptr);
     opj_set_warning_handler(codec.get(), Quiet, nullptr);
@@ -357,7 +348,7 @@ QByteArray EncodeJpeg2000(const TJpeg2000Layout &layout)
         throw std::runtime_error("opj_setup_encoder failed");
 
     TMemoryWriter writer;
-    std::unique_ptr<opj_stream_t, TStreamDeleter> stream(opj_stream_create(1 << 16, OPJ_FALSE));
+    quarn::TOpjStreamPointer stream(opj_stream_create(1 << 16, OPJ_FALSE));
     opj_stream_set_write_function(stream.get(), WriteToMemory);
     opj_stream_set_skip_function(stream.get(), SkipInMemory);
     opj_stream_set_seek_function(stream.get(), SeekInMemory);
@@ -397,37 +388,36 @@ TGuiApplicationScope::~TGuiApplicationScope() = default;
 
 namespace {
 
+// `value` as `bytes` bytes, most significant first.
+QByteArray BigEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+    return out;
+}
+
 // A JP2 box: its length, its four-letter type and its contents.
 QByteArray Box(const char *type, const QByteArray &contents)
 {
-    QByteArray box;
-    const quint32 length = quint32(8 + contents.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        box += char((length >> shift) & 0xFF);
-    return box + QByteArray(type, 4) + contents;
+    return BigEndian(quint32(8 + contents.size()), 4) + QByteArray(type, 4) + contents;
 }
 
 } // namespace
 
 QByteArray PaletteJp2(const QByteArray &codestream, int width, int height, int columns)
 {
-    const auto bigEndian = [](quint32 value, int bytes) {
-        QByteArray out;
-        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-            out += char((value >> shift) & 0xFF);
-        return out;
-    };
-    const QByteArray header = Box("ihdr", bigEndian(height, 4) + bigEndian(width, 4) + bigEndian(1, 2) +
+    const QByteArray header = Box("ihdr", BigEndian(height, 4) + BigEndian(width, 4) + BigEndian(1, 2) +
                                               QByteArray("\x07\x07\x00\x00", 4));
-    const QByteArray colour = Box("colr", QByteArray("\x01\x00\x00", 3) + bigEndian(17, 4));
+    const QByteArray colour = Box("colr", QByteArray("\x01\x00\x00", 3) + BigEndian(17, 4));
     constexpr int Entries = 4;
-    QByteArray palette = bigEndian(Entries, 2) + char(columns) + QByteArray(columns, '\x07');
+    QByteArray palette = BigEndian(Entries, 2) + char(columns) + QByteArray(columns, '\x07');
     for (int entry = 0; entry < Entries; ++entry)
         for (int column = 0; column < columns; ++column)
             palette += char((entry * 40 + column) & 0xFF);
     QByteArray mapping;
     for (int column = 0; column < columns; ++column)
-        mapping += bigEndian(0, 2) + char(1) + char(column);
+        mapping += BigEndian(0, 2) + char(1) + char(column);
     const QByteArray signature = QByteArray::fromHex("0000000C6A5020200D0A870A");
     const QByteArray type = Box("ftyp", QByteArray("jp2 \0\0\0\0jp2 ", 12));
     return signature + type + Box("jp2h", header + colour + Box("pclr", palette) + Box("cmap", mapping)) +
