@@ -6,12 +6,11 @@
 #include "JpegCodec.h"
 #include "Messages.h"
 #include "PictureSource.h"
+#include "RamLog.h"
 #include "Resampler.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -47,13 +46,8 @@ QString TargetSizeRefusal(const TTargetSize &size, const QString &path)
 
 QString JobTimestamp()
 {
-    const QLocale locale = QLocale::system();
-    // The long time format may name the time zone; the log shows the clock time only.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*"))).remove(QStringLiteral("()"));
     const QDateTime now = QDateTime::currentDateTime();
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(now.time(), timeFormat.trimmed());
+    return quarn::LogDateText(now.date()) + u' ' + quarn::LogTimeText(now.time());
 }
 
 TResizeJob::TResizeJob(TResizeJobHost &host) : FHost(host) {}
