@@ -1,14 +1,12 @@
 #include "HttpDownload.h"
 
+#include "CurlHandles.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -16,56 +14,36 @@ namespace quarn {
 
 namespace {
 
-// The schemes the worker fetches, also after a redirect.
-constexpr char AllowedProtocols[] = "http,https";
-constexpr QStringView AllowedPrefixes[] = {u"http://", u"https://"};
-
 // The size of one read from the transfer.
 constexpr long ReadPieceSize = 1024;
 
-struct TCurlEasyDeleter {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+constexpr qint64 MiB = qint64(1) << 20;
+constexpr THttpLimits RestLimitValues{30, 60, 32 * MiB};
+constexpr THttpLimits PictureLimitValues{30, 60, 1024 * MiB};
+
+// What the write callback needs: the body, the handle whose status it reads, and the cap.
+struct TBodyTarget {
+    QByteArray *Body = nullptr;
+    CURL *Handle = nullptr;
+    const THttpLimits *Limits = nullptr;
 };
-using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
-
-// libcurl's global state is set up once per process, before the first handle, and never torn
-// down while threads may still use it.
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool HasAllowedScheme(const QString &url)
-{
-    for (const QStringView prefix : AllowedPrefixes)
-        if (url.startsWith(prefix, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// The address as sent: blanks, control characters and bytes beyond ASCII percent-encoded, as
-// browsers send them; every other character goes unchanged.
-QByteArray WireAddress(const QString &url)
-{
-    QByteArray wire;
-    for (const char byte : url.toUtf8()) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code <= 0x20 || code >= 0x7F)
-            wire += '%' + QByteArray::number(code, 16).toUpper().rightJustified(2, '0');
-        else
-            wire += byte;
-    }
-    return wire;
-}
 
 size_t AppendBody(char *data, size_t size, size_t count, void *target)
 {
     // No exception may cross libcurl's C code: a body that does not fit in memory ends the
-    // transfer as a write error instead.
+    // transfer as a write error instead. A short count tells libcurl to stop.
     try {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-    } catch (const std::bad_alloc &) {
+        const auto &body = *static_cast<TBodyTarget *>(target);
+        long status = 0;
+        curl_easy_getinfo(body.Handle, CURLINFO_RESPONSE_CODE, &status);
+        // An error page is not wanted, so its body is not read at all.
+        if (IsErrorStatus(status))
+            return 0;
+        const qint64 length = qint64(size * count);
+        if (!WithinBodyCap(body.Body->size() + length, *body.Limits))
+            return 0;
+        body.Body->append(data, qsizetype(length));
+    } catch (...) {
         return 0;
     }
     return size * count;
@@ -78,6 +56,16 @@ int CheckTerminated(void *worker, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }
 
 } // namespace
+
+THttpLimits RestLimits()
+{
+    return RestLimitValues;
+}
+
+THttpLimits PictureLimits()
+{
+    return PictureLimitValues;
+}
 
 TWinInetObj::~TWinInetObj()
 {
@@ -115,7 +103,7 @@ void TWinInetObj::Execute()
 
 void TWinInetObj::DoDownload()
 {
-    if (!HasAllowedScheme(FUrl))
+    if (!HasHttpScheme(FUrl))
         return;
     FData.clear();
     InitCurlOnce();
@@ -125,30 +113,29 @@ void TWinInetObj::DoDownload()
     const QByteArray url = WireAddress(FUrl);
     const QByteArray agent = UserAgent.toUtf8();
     CURL *curl = handle.get();
+    TBodyTarget target{&FData, curl, &Limits};
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, AllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, AllowedProtocols);
-    // Redirects are followed, as a browser's internet client does.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    ApplyHttpLimits(curl, Limits);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReadPieceSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &FData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckTerminated);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    // A worker thread must not be interrupted by signals from name lookups.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Nothing is cached by libcurl, so every fetch goes to the server.
     const CURLcode code = curl_easy_perform(curl);
-    DownloadCompleated = code == CURLE_OK;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    DownloadCompleated = code == CURLE_OK && !IsErrorStatus(status);
 }
 
-bool DownloadToString(const QString &url, QByteArray &result)
+bool DownloadToString(const QString &url, QByteArray &result, const THttpLimits &limits)
 {
     result.clear();
     TWinInetObj worker;
     worker.UserAgent = QString::fromLatin1(DownloadUserAgent);
+    worker.Limits = limits;
     worker.SetURL(url);
 
     if (QCoreApplication::instance() == nullptr) {

@@ -15,15 +15,30 @@ namespace quarn {
 // The agent name DownloadToString hands to the server.
 inline constexpr char DownloadUserAgent[] = "IEXPLORE";
 
+// The limits of one fetch. A server that is slow to connect, stalls, or sends more than the cap
+// cannot hold a caller for ever or fill its memory or disk.
+struct THttpLimits {
+    long ConnectSeconds = 30; // connection (name lookup, TCP, TLS) must be up within this
+    long StallSeconds = 60;   // a transfer below 1 byte/s for this long is broken off
+    qint64 MaxBodyBytes = 0;  // a larger answer is a failure (announced length or bytes received); 0: no cap
+};
+
+// The limits of a request to a web service: 30 s to connect, 60 s of stall, 32 MiB.
+THttpLimits RestLimits();
+// The limits of a picture transfer: 30 s to connect, 60 s of stall, 1 GiB.
+THttpLimits PictureLimits();
+
 // A fetch of one address on its own thread. The creator fills URL and UserAgent, calls Start,
 // waits until DownloadEnded is true, reads Data and DownloadCompleated, and destroys the
 // object; the destructor waits for the thread. An object fetches once.
 //
-// Only "http://" and "https://" addresses are fetched; libcurl reads the proxy settings of the
-// environment (http_proxy, https_proxy, no_proxy). Blanks, control characters and letters
-// beyond ASCII are percent-encoded on the way out, as a browser sends them. The HTTP status is not examined: an error
-// page is a completed download whose body is that page. A transfer that breaks off after the
-// first bytes is not completed; Data then holds the bytes received before the break.
+// Only "http://" and "https://" addresses are fetched, redirects included, and at most five
+// redirects are followed; libcurl reads the proxy settings of the environment (http_proxy,
+// https_proxy, no_proxy). Blanks, control characters and letters beyond ASCII are
+// percent-encoded on the way out, as a browser sends them. Limits bounds the connect time, the
+// time a transfer may stall and the size of the body. An answer with an HTTP status of 400 or
+// above is not a completed download. A transfer that breaks off after the first bytes, or runs
+// into a limit, is not completed; Data then holds the bytes received before the break.
 class TWinInetObj {
 public:
     TWinInetObj() = default;
@@ -39,6 +54,7 @@ public:
     std::atomic<bool> DownloadCompleated{false};
     std::atomic<bool> DownloadEnded{false};
     QString UserAgent;
+    THttpLimits Limits = RestLimits();
     // Run on the worker thread right after DownloadEnded became true; a waiting thread uses it
     // to wake up. Set it before Start.
     std::function<void()> OnEnded;
@@ -64,12 +80,13 @@ private:
     std::thread FThread;
 };
 
-// Fetches `url` on a worker thread while the calling thread runs a nested event loop (when a
-// QCoreApplication exists), woken by the worker when the fetch ends; other events, nested
-// downloads included, are handled meanwhile. `result` is emptied first and receives the bytes
-// of the body only when the fetch completed; the result is whether it did. When the program
-// quits during the wait, the fetch is stopped and counts as failed, so a stalled server cannot
-// keep the program alive.
-bool DownloadToString(const QString &url, QByteArray &result);
+// Fetches `url` within `limits` on a worker thread while the calling thread runs a nested event
+// loop (when a QCoreApplication exists), woken by the worker when the fetch ends; other events,
+// nested downloads included, are handled meanwhile. `result` is emptied first and receives the
+// bytes of the body only when the fetch completed; the result is whether it did. An answer
+// with an HTTP status of 400 or above, a body over the size cap and a stalled transfer are
+// failures. When the program quits during the wait, the fetch is stopped and counts as failed,
+// so a stalled server cannot keep the program alive.
+bool DownloadToString(const QString &url, QByteArray &result, const THttpLimits &limits = RestLimits());
 
 } // namespace quarn

@@ -1,9 +1,8 @@
 #include "HttpDownload.h"
+#include "LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,37 +14,9 @@
 #include <thread>
 
 using namespace quarn;
+using namespace quarn::testing;
 
 namespace {
-
-// An HTTP server on 127.0.0.1 at a free port, serving on its own thread for one test.
-class TLocalServer {
-public:
-    TLocalServer()
-    {
-        FServer.set_keep_alive_timeout(1);
-        FPort = FServer.bind_to_any_port("127.0.0.1");
-        FThread = std::thread([this] { FServer.listen_after_bind(); });
-        while (!FServer.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~TLocalServer()
-    {
-        FServer.stop();
-        FThread.join();
-    }
-    httplib::Server &Server() { return FServer; }
-    QString Url(const char *path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(QString::fromLatin1(path));
-    }
-    int Port() const { return FPort; }
-
-private:
-    httplib::Server FServer;
-    int FPort = 0;
-    std::thread FThread;
-};
 
 // A QCoreApplication for the tests that need an event loop; none when one exists already.
 class TCoreApplicationScope {
@@ -63,14 +34,6 @@ public:
 private:
     std::unique_ptr<QCoreApplication> FApplication;
 };
-
-std::string Body(size_t length)
-{
-    std::string body(length, ' ');
-    for (size_t at = 0; at < length; ++at)
-        body[at] = char('a' + at % 26);
-    return body;
-}
 
 } // namespace
 
@@ -119,16 +82,25 @@ TEST(HttpDownload, BodiesOfEveryLengthArriveWhole)
     }
 }
 
-TEST(HttpDownload, ErrorStatusGivesThePage)
+TEST(HttpDownload, ErrorStatusIsAFailure)
 {
     TLocalServer server;
-    server.Server().Get("/missing", [](const httplib::Request &, httplib::Response &response) {
-        response.status = 404;
-        response.set_content("<html>Not here</html>", "text/html");
+    server.Server().Get(R"(/status/(\d+))", [](const httplib::Request &request, httplib::Response &response) {
+        response.status = std::stoi(request.matches[1].str());
+        response.set_content("<html>Status page</html>", "text/html");
     });
-    QByteArray result;
-    EXPECT_TRUE(DownloadToString(server.Url("/missing"), result));
-    EXPECT_EQ(result, QByteArray("<html>Not here</html>"));
+    struct TCase {
+        int Status;
+        bool Completed;
+    };
+    constexpr TCase cases[] = {{200, true}, {203, true}, {400, false}, {403, false},
+                               {404, false}, {429, false}, {500, false}, {503, false}};
+    for (const TCase &item : cases) {
+        QByteArray result = "left over";
+        EXPECT_EQ(DownloadToString(server.Url("/status/") + QString::number(item.Status), result), item.Completed)
+            << item.Status;
+        EXPECT_EQ(result, item.Completed ? QByteArray("<html>Status page</html>") : QByteArray()) << item.Status;
+    }
 }
 
 TEST(HttpDownload, SendsTheAgentNameAndNoCacheIsUsed)
@@ -279,4 +251,125 @@ TEST(HttpDownload, BlanksAndLettersBeyondAsciiArePercentEncoded)
     ASSERT_TRUE(DownloadToString(server.Url("/echo?") + QStringLiteral("text=Caf\u00e9 Z\u00fcrich&key=a%20b c"), result));
     EXPECT_EQ(text, "Caf\u00e9 Z\u00fcrich");
     EXPECT_EQ(key, "a b c");
+}
+
+TEST(HttpDownload, RedirectsOnlyToHttpAndAtMostFive)
+{
+    TLocalServer server;
+    // "/hop/N" sends the client on to "/hop/N-1"; "/hop/0" answers.
+    server.Server().Get(R"(/hop/(\d+))", [](const httplib::Request &request, httplib::Response &response) {
+        const int left = std::stoi(request.matches[1].str());
+        if (left == 0) {
+            response.set_content("arrived", "text/plain");
+            return;
+        }
+        // A page for clients that do not follow; it must not end up in the result.
+        response.set_redirect("/hop/" + std::to_string(left - 1));
+        response.set_content("<html>Moved</html>", "text/html");
+    });
+    server.Server().Get("/to", [](const httplib::Request &request, httplib::Response &response) {
+        response.set_redirect(request.get_param_value("where"));
+    });
+    // Redirects to other schemes, a local file among them, are refused.
+    const std::string ftpTarget = "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/x";
+    struct TCase {
+        QString Url;
+        bool Completed;
+    };
+    const TCase cases[] = {
+        {server.Url("/hop/1"), true},
+        {server.Url("/hop/5"), true},
+        {server.Url("/hop/6"), false},
+        {server.Url("/to?where=file:///etc/hostname"), false},
+        {server.Url("/to?where=") + QString::fromStdString(ftpTarget), false},
+        {server.Url("/to?where=gopher://127.0.0.1/"), false},
+    };
+    for (const TCase &item : cases) {
+        QByteArray result = "left over";
+        EXPECT_EQ(DownloadToString(item.Url, result), item.Completed) << item.Url.toStdString();
+        EXPECT_EQ(result, item.Completed ? QByteArray("arrived") : QByteArray()) << item.Url.toStdString();
+    }
+}
+
+TEST(HttpDownload, BodyOverTheCapFails)
+{
+    TLocalServer server;
+    // "/sized/N" announces its length; "/chunked/N" does not, so only the bytes that arrive
+    // can show that it is too large.
+    server.Server().Get(R"(/sized/(\d+))", [](const httplib::Request &request, httplib::Response &response) {
+        response.set_content(Body(std::stoul(request.matches[1].str())), "application/octet-stream");
+    });
+    server.Server().Get(R"(/chunked/(\d+))", [](const httplib::Request &request, httplib::Response &response) {
+        const std::string body = Body(std::stoul(request.matches[1].str()));
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [body](size_t offset, httplib::DataSink &sink) {
+                                                  if (offset >= body.size()) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  const size_t piece = std::min<size_t>(700, body.size() - offset);
+                                                  sink.write(body.data() + offset, piece);
+                                                  return true;
+                                              });
+    });
+    THttpLimits limits = RestLimits();
+    limits.MaxBodyBytes = 5000;
+    struct TCase {
+        const char *Path;
+        size_t Length;
+        bool Completed;
+    };
+    constexpr TCase cases[] = {
+        {"/sized/5000", 5000, true}, {"/sized/5001", 5001, false}, {"/sized/200000", 200000, false},
+        {"/chunked/5000", 5000, true}, {"/chunked/5001", 5001, false}, {"/chunked/200000", 200000, false},
+    };
+    for (const TCase &item : cases) {
+        QByteArray result = "left over";
+        EXPECT_EQ(DownloadToString(server.Url(item.Path), result, limits), item.Completed) << item.Path;
+        EXPECT_EQ(result.toStdString(), item.Completed ? Body(item.Length) : std::string()) << item.Path;
+    }
+    // The default limits of a service request take the larger body.
+    QByteArray result;
+    EXPECT_TRUE(DownloadToString(server.Url("/chunked/200000"), result));
+    EXPECT_EQ(result.size(), 200000);
+}
+
+TEST(HttpDownload, StalledTransferIsBrokenOff)
+{
+    TLocalServer server;
+    TGate gate;
+    // The headers go out at once; the body follows only when the gate opens, which the test
+    // does after its fetch has ended. Without a stall limit the fetch would wait for it and
+    // then complete.
+    server.Server().Get("/stalled", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(4, "text/plain", [&](size_t, size_t, httplib::DataSink &sink) {
+            gate.Wait(std::chrono::seconds(20));
+            sink.write("late", 4);
+            return true;
+        });
+    });
+    THttpLimits limits = RestLimits();
+    limits.StallSeconds = 1;
+    QByteArray result = "left over";
+    EXPECT_FALSE(DownloadToString(server.Url("/stalled"), result, limits));
+    EXPECT_TRUE(result.isEmpty());
+    gate.Open();
+}
+
+TEST(HttpDownload, LimitsOfTheTwoKinds)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    struct TCase {
+        THttpLimits Limits;
+        qint64 MaxBodyBytes;
+    };
+    const TCase cases[] = {{RestLimits(), 32 * MiB}, {PictureLimits(), 1024 * MiB}};
+    for (const TCase &item : cases) {
+        EXPECT_EQ(item.Limits.ConnectSeconds, 30);
+        EXPECT_EQ(item.Limits.StallSeconds, 60);
+        EXPECT_EQ(item.Limits.MaxBodyBytes, item.MaxBodyBytes);
+    }
+    // A worker left alone fetches with the limits of a service request.
+    TWinInetObj worker;
+    EXPECT_EQ(worker.Limits.MaxBodyBytes, 32 * MiB);
 }
