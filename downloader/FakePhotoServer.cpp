@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -24,7 +25,7 @@ struct TSwitch {
     const char16_t *Help;
     void (*Apply)(TFakeServiceOptions &options, const QString &text, int number);
 };
-constexpr std::array<TSwitch, 8> Switches = {{
+constexpr std::array<TSwitch, 13> Switches = {{
     {u"--port", TValueKind::Integer, u"N      listen on port N (default: any free port)",
      [](TFakeServiceOptions &o, const QString &, int n) { o.Port = n; }},
     {u"--seed", TValueKind::Integer, u"N      the seed of the photo set (default 1)",
@@ -41,7 +42,22 @@ constexpr std::array<TSwitch, 8> Switches = {{
      [](TFakeServiceOptions &o, const QString &, int) { o.DropConnection = true; }},
     {u"--picture-status", TValueKind::Integer, u"N pictures answer with status N (404, 429)",
      [](TFakeServiceOptions &o, const QString &, int n) { o.PictureStatus = n; }},
+    {u"--slow-pictures", TValueKind::Integer, u"MS full-size pictures come in 1 KiB pieces, MS milliseconds apart",
+     [](TFakeServiceOptions &o, const QString &, int n) { o.SlowPictureMilliseconds = n; }},
+    {u"--throttle-once", TValueKind::None, u"  the first request for each full-size picture answers 429, Retry-After: 1",
+     [](TFakeServiceOptions &o, const QString &, int) { o.ThrottleOnce = true; }},
+    {u"--redirect-pictures", TValueKind::None, u"picture addresses lead through /moved, which redirects",
+     [](TFakeServiceOptions &o, const QString &, int) { o.RedirectPictures = true; }},
+    {u"--drop-pictures", TValueKind::None, u"  full-size pictures break the connection halfway",
+     [](TFakeServiceOptions &o, const QString &, int) { o.DropPictures = true; }},
+    {u"--picture-kib", TValueKind::Integer, u"N   full-size pictures padded to about N KiB (for benchmarks)",
+     [](TFakeServiceOptions &o, const QString &, int n) { o.PictureKib = n; }},
 }};
+
+// The pieces of a slow picture, and the prefix of redirected picture addresses.
+constexpr size_t SlowPieceBytes = 1024;
+constexpr char MovedPrefix[] = "/moved";
+constexpr qint64 KiB = 1024;
 
 void SetContent(httplib::Response &response, const QByteArray &bytes, const char *type)
 {
@@ -157,7 +173,8 @@ void TFakePhotoServer::Route()
             answer = SearchAnswer(
                 MatchingPhotos(FPhotos, QString::fromStdString(request.get_param_value("text"))),
                 page.isEmpty() ? 1 : std::max(1, page.toInt()),
-                QString::fromStdString(request.get_param_value("extras")), BaseUrl());
+                QString::fromStdString(request.get_param_value("extras")),
+                FOptions.RedirectPictures ? BaseUrl() + QString::fromLatin1(MovedPrefix) : BaseUrl());
         }
         if (!FOptions.DropConnection) {
             SetContent(response, answer, XmlType);
@@ -187,8 +204,69 @@ void TFakePhotoServer::Route()
             response.set_content("<html><body>Refused on purpose</body></html>", "text/html");
             return;
         }
-        SetContent(response, PictureJpeg(*picture), JpegType);
+        if (!thumbnail && FOptions.ThrottleOnce && FirstRequest(path)) {
+            response.status = 429;
+            response.set_header("Retry-After", "1");
+            response.set_content("<html><body>Too many requests</body></html>", "text/html");
+            return;
+        }
+        const QByteArray bytes = PictureBytes(path, *picture, thumbnail);
+        const bool slow = !thumbnail && FOptions.SlowPictureMilliseconds > 0;
+        const bool drop = !thumbnail && FOptions.DropPictures;
+        if (!slow && !drop) {
+            SetContent(response, bytes, JpegType);
+            return;
+        }
+        // The whole length is announced; a dropped picture ends after its first half, and a
+        // slow one pauses after every piece.
+        const size_t sent = drop ? size_t(bytes.size()) / 2 : size_t(bytes.size());
+        const size_t piece = slow ? SlowPieceBytes : sent;
+        const auto pause = std::chrono::milliseconds(slow ? FOptions.SlowPictureMilliseconds : 0);
+        response.set_content_provider(
+            size_t(bytes.size()), JpegType, [bytes, sent, piece, pause](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset >= sent || !sink.is_writable())
+                    return false;
+                if (!sink.write(bytes.constData() + offset, std::min(piece, sent - offset)))
+                    return false;
+                std::this_thread::sleep_for(pause);
+                return true;
+            });
     });
+    FServer->Get(R"(/moved(/farm\d+/.*))", [this](const httplib::Request &request, httplib::Response &response) {
+        response.set_redirect((BaseUrl() + QString::fromStdString(request.matches[1].str())).toStdString(), 302);
+    });
+}
+
+QByteArray TFakePhotoServer::PictureBytes(const QString &path, const TPictureRequest &picture, bool thumbnail)
+{
+    std::shared_ptr<TCachedPicture> entry;
+    {
+        std::lock_guard lock(FMutex);
+        std::shared_ptr<TCachedPicture> &slot = FPictures[path];
+        if (!slot)
+            slot = std::make_shared<TCachedPicture>();
+        entry = slot;
+    }
+    // Each picture is encoded once, outside the lock so that other pictures are served
+    // meanwhile; a second request for the same picture waits for the first one's bytes.
+    std::call_once(entry->Encoded, [&] {
+        entry->Bytes = PictureJpeg(picture);
+        if (!thumbnail && FOptions.PictureKib > 0)
+            entry->Bytes = PaddedJpeg(entry->Bytes, FOptions.PictureKib * KiB, picture.Shade);
+        ++FEncodings;
+    });
+    return entry->Bytes;
+}
+
+bool TFakePhotoServer::FirstRequest(const QString &path)
+{
+    std::lock_guard lock(FMutex);
+    return FRequested.insert(path).second;
+}
+
+int TFakePhotoServer::EncodedPictures() const
+{
+    return FEncodings;
 }
 
 } // namespace pixhaul::fake

@@ -1,16 +1,20 @@
 #pragma once
 
 // The stand-in photo service on 127.0.0.1: the search method of the REST interface under
-// "/services/rest/" and the pictures under "/farm<N>/", with switches that make it fail on
-// purpose.
+// "/services/rest/" and the pictures under "/farm<N>/", with switches that make it fail, stall
+// or redirect on purpose. A full-size picture is anything that is not a thumbnail ("_m.jpg").
 
 #include "FakePhotoSet.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace httplib {
@@ -28,6 +32,11 @@ struct TFakeServiceOptions {
     int SlowMilliseconds = 0;
     bool DropConnection = false; // searches break off in the middle of the answer
     int PictureStatus = 0;       // not 0: pictures (not thumbnails) answer with this status
+    int SlowPictureMilliseconds = 0; // not 0: full-size pictures come in 1 KiB pieces, each followed by this pause
+    bool ThrottleOnce = false;       // the first request for each full-size picture answers 429
+    bool RedirectPictures = false;   // picture addresses lead through "/moved", which redirects
+    bool DropPictures = false;       // full-size pictures break off after half their length
+    int PictureKib = 0;              // not 0: full-size pictures padded to about this many KiB
 };
 
 // Reads the switches of the command line (without the program name). An unknown switch or a
@@ -54,14 +63,30 @@ public:
     QString RestUrl() const { return BaseUrl() + QStringLiteral("/services/rest/"); }
     QString StaticUrl() const { return BaseUrl() + QStringLiteral("/farm{farm}"); }
     const std::vector<TFakePhoto> &Photos() const { return FPhotos; }
+    // How many pictures were encoded so far; each is encoded once and then served from memory.
+    int EncodedPictures() const;
 
 private:
     void Route();
+    // The bytes of the picture at `path`, encoded (and padded) on the first request.
+    QByteArray PictureBytes(const QString &path, const TPictureRequest &picture, bool thumbnail);
+    // Whether this request for `path` is the first one, under --throttle-once.
+    bool FirstRequest(const QString &path);
 
     TFakeServiceOptions FOptions;
     std::vector<TFakePhoto> FPhotos;
     std::unique_ptr<httplib::Server> FServer;
     int FPort = -1;
+    // A picture's bytes, made by the first request that needs them.
+    struct TCachedPicture {
+        std::once_flag Encoded;
+        QByteArray Bytes;
+    };
+    // The server's threads share the picture cache and the throttle's record.
+    std::mutex FMutex;
+    std::map<QString, std::shared_ptr<TCachedPicture>> FPictures;
+    std::set<QString> FRequested;
+    std::atomic<int> FEncodings{0};
 };
 
 } // namespace pixhaul::fake

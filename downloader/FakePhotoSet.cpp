@@ -34,10 +34,18 @@ constexpr std::array<const char16_t *, 10> TitleWords = {
     u"Autumn", u"Lake", u"Forest", u"Mountain", u"City", u"Sea", u"Bridge", u"Garden",
     u"Night", u"Snow",
 };
-// Titles that test the pages' escaping and encoding.
-constexpr std::array<const char16_t *, 8> SpecialTitles = {
+// Titles that test the pages' escaping and encoding and the cleaning of file names. Photo
+// 9 k + 4 takes title k, so with at most eleven of them every one is on the first result page.
+constexpr std::array<const char16_t *, 11> SpecialTitles = {
     u"Rock & Roll", u"a < b > c", u"Café in Zürich", u"\"Quoted\" 'title'",
     u"Ærøskøbing harbour", u"<script>alert('x')</script>", u"Straße & Ölmühle", u"",
+    // About 300 letters, whose UTF-8 form is far longer than the 255 bytes a file name may have.
+    u"Über üppige Hügel führt der Pfad zur Mühle, wo Müller Jürgen früh Brötchen bäckt; später "
+    u"grüßt er Bürger, die über Brücken gehen, während Vögel über Wäldern kreisen und Kühe auf "
+    u"Wiesen grasen. Gemütlich schlürfen Gäste süßen Kräutertee und plaudern über Stürme, "
+    u"Flüsse, Gewürze, Blütenträume und Märchenbücher aus Köln.",
+    u".hidden view: a/b?",
+    u"Line\u2028Break\u2029Here",
 };
 constexpr char16_t TagWord[] = u"wallpaper";
 
@@ -46,6 +54,13 @@ constexpr int MinOriginalSide = 320;
 constexpr int MaxOriginalWidth = 2400;
 constexpr int MaxOriginalHeight = 1800;
 constexpr int JpegQuality = 80;
+
+// The JPEG markers the padding uses: the start of the file and a comment segment, whose data
+// holds at most 65533 bytes after its two-byte length.
+const QByteArray StartOfImage("\xFF\xD8", 2);
+const QByteArray CommentMarker("\xFF\xFE", 2);
+constexpr qint64 MaxCommentData = 65533;
+constexpr qint64 CommentOverhead = 4;
 
 // The size of `original` scaled so its long side is `longSide`, never enlarged.
 QSize ScaledSize(QSize original, int longSide)
@@ -253,6 +268,26 @@ QByteArray PictureJpeg(const TPictureRequest &request)
         }
     }
     return quarn::EncodeJpeg(image, JpegQuality).Data;
+}
+
+QByteArray PaddedJpeg(const QByteArray &jpeg, qint64 targetBytes, unsigned seed)
+{
+    if (jpeg.size() >= targetBytes || !jpeg.startsWith(StartOfImage))
+        return jpeg;
+    std::mt19937 random(seed);
+    QByteArray padding;
+    padding.reserve(qsizetype(targetBytes - jpeg.size()));
+    // Each segment costs its marker and length on top of its data.
+    while (jpeg.size() + padding.size() + CommentOverhead < targetBytes) {
+        const qint64 data = std::min<qint64>(MaxCommentData, targetBytes - jpeg.size() - padding.size() - CommentOverhead);
+        const qint64 length = data + 2; // the length field counts itself
+        padding += CommentMarker;
+        padding += char(length >> 8);
+        padding += char(length & 0xFF);
+        for (qint64 at = 0; at < data; ++at)
+            padding += char(random() & 0xFF);
+    }
+    return jpeg.left(StartOfImage.size()) + padding + jpeg.mid(StartOfImage.size());
 }
 
 } // namespace pixhaul::fake

@@ -40,7 +40,11 @@ inline constexpr int ApiKeyLength = 32;
 
 // `count` photos made from `seed`. Most carry every address and size; every 7th has no
 // original, every 11th no size attributes at all, every 13th an original height without its
-// width. Titles mix plain words with "&", "<", quotes and non-ASCII letters.
+// width. Titles mix plain words with "&", "<", quotes and non-ASCII letters; every 9th photo
+// (the 5th, 14th, ...) takes one of the special titles in turn, all of which fall on the first
+// result page: markup, an empty title, one far longer than a file name may be, one that starts
+// with a dot and holds a colon, a slash and a question mark, and one with the Unicode line and
+// paragraph separators.
 std::vector<TFakePhoto> MakePhotoSet(unsigned seed, int count);
 
 // The photos a search text matches: every photo whose title holds one of the text's words
@@ -76,5 +80,11 @@ std::optional<TPictureRequest> FindPicture(const std::vector<TFakePhoto> &photos
 
 // A JPEG file of `size` with colours from `shade`.
 QByteArray PictureJpeg(const TPictureRequest &request);
+
+// `jpeg` grown to about `targetBytes` (at most 3 bytes short) by comment segments right after
+// its start marker, filled with pseudo-random bytes from `seed` so that compression on the way
+// cannot shrink it; it decodes as before. A picture already that large, or bytes that do not
+// start like a JPEG file, come back unchanged.
+QByteArray PaddedJpeg(const QByteArray &jpeg, qint64 targetBytes, unsigned seed);
 
 } // namespace pixhaul::fake
