@@ -1,22 +1,27 @@
 #include "PixhaulWindow.h"
 
+#include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "GuardedReaction.h"
 #include "HttpDownload.h"
 #include "Messages.h"
 #include "ShellRoutines.h"
+#include "RichLog.h"
 #include "TextRoutines.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -46,9 +51,16 @@ constexpr char16_t SearchFailedText[] = u"Search failed. Please check your inter
 constexpr char16_t NoCriteriaText[] = u"Please input a search criteria.";
 constexpr char16_t MissingKeyText[] = u"PLEASE INSERT A FLICKR API KEY";
 constexpr char16_t NoPhotosText[] = u"Page contains no photos.";
+constexpr char16_t PageFailedText[] = u"Cannot get result page.";
 constexpr char16_t SampleKeyNote[] =
     u"The key above is only a sample that may stop working at any time. "
     u"Please get your own free API key from Flickr.";
+
+constexpr char16_t DownloadFolderName[] = u"download";
+constexpr char16_t InstalledDownloadFolder[] = u"/Pixhaul/";
+constexpr char16_t FirstLogLine[] = u"Log";
+constexpr char16_t NoteDownloadText[] =
+    u"Note : Pictures with resolution under the minimum resolution will not be downloaded.";
 
 constexpr char16_t RemoteSchemes[][6] = {u"http", u"https"};
 // What marks a location name as the address of a document from the web.
@@ -59,21 +71,19 @@ void ProcessPendingEvents()
     QCoreApplication::processEvents();
 }
 
-// Shows the busy cursor for its lifetime.
-class TBusyCursorScope {
-public:
-    TBusyCursorScope() { quarn::CursorBusy(); }
-    ~TBusyCursorScope() { quarn::CursorNotBusy(); }
-    TBusyCursorScope(const TBusyCursorScope &) = delete;
-    TBusyCursorScope &operator=(const TBusyCursorScope &) = delete;
-};
-
 QString Text(const char16_t *text)
 {
     return QString::fromUtf16(text);
 }
 
 } // namespace
+
+QString DefaultOutputFolder()
+{
+    if (quarn::CanWriteTo(quarn::AppFolder()))
+        return quarn::AppFolder() + Text(DownloadFolderName);
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + Text(InstalledDownloadFolder);
+}
 
 TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
 {
@@ -83,6 +93,7 @@ TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
 
     pgCrtl = new QTabWidget(this);
     pgCrtl->addTab(BuildWallpapersTab(), QStringLiteral("Wallpapers"));
+    pgCrtl->addTab(BuildLogTab(), QStringLiteral("Log"));
     pgCrtl->addTab(BuildSettingsTab(), QStringLiteral("Settings"));
     setCentralWidget(pgCrtl);
 
@@ -97,6 +108,14 @@ TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
     FProfile = new QWebEngineProfile(this);
     FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     WebBrowser->setPage(new QWebEnginePage(FProfile, WebBrowser));
+    connect(WebBrowser, &QWebEngineView::loadFinished, this, [this] { Guarded(&TfrmFlickr::WebBrowserDocumentComplete); });
+    // The view's own menu offers browser commands that mean nothing here; this one offers what
+    // works.
+    WebBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(WebBrowser, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        quarn::Guarded([this, position] { ShowViewMenu(position); });
+    });
+    FActions.OnChange = [this] { UpdateCommands(); };
 
     // Every key of the program passes the window first: Enter in the search field and Backspace.
     qApp->installEventFilter(this);
@@ -171,15 +190,49 @@ QWidget *TfrmFlickr::BuildWallpapersTab()
     connect(btnSearch, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnSearchClick); });
     connect(btnNext, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnNextClick); });
     connect(btnPrevious, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnPreviousClick); });
+    connect(btnDownloadPage, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnDownloadPageClick); });
+    connect(btnDownAll, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnDownAllClick); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnStopClick); });
     connect(chkResFilter, &QCheckBox::toggled, this, [this] { chkResFilterClick(); });
     chkResFilterClick();
     return tabMain;
+}
+
+QWidget *TfrmFlickr::BuildLogTab()
+{
+    tabLog = new QWidget;
+    auto *layout = new QVBoxLayout(tabLog);
+    Log = new quarn::TRichLog;
+    Log->SetInsertTime(true);
+    Log->SetVerbosity(1);
+    Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Log->Add(Text(FirstLogLine));
+    layout->addWidget(Log);
+    return tabLog;
 }
 
 QWidget *TfrmFlickr::BuildSettingsTab()
 {
     tabSettings = new QWidget;
     auto *layout = new QVBoxLayout(tabSettings);
+
+    auto *download = new QGroupBox(QStringLiteral("Download"));
+    auto *downloadLayout = new QVBoxLayout(download);
+    auto *outputRow = new QHBoxLayout;
+    auto *outputLabel = new QLabel(QStringLiteral("Output folder"));
+    edtOutput = new QLineEdit(DefaultOutputFolder());
+    outputLabel->setBuddy(edtOutput);
+    outputRow->addWidget(outputLabel);
+    outputRow->addWidget(edtOutput, 1);
+    downloadLayout->addLayout(outputRow);
+    chkOverwrite = new QCheckBox(QStringLiteral("Overwrite existing images"));
+    downloadLayout->addWidget(chkOverwrite);
+    lblNoteDownload = new QLabel(Text(NoteDownloadText));
+    lblNoteDownload->setWordWrap(true);
+    downloadLayout->addWidget(lblNoteDownload);
+    layout->addWidget(download);
+
     auto *group = new QGroupBox(QStringLiteral("Flickr key"));
     auto *groupLayout = new QVBoxLayout(group);
     auto *keyRow = new QHBoxLayout;
@@ -211,7 +264,38 @@ void TfrmFlickr::FormCreate()
 
 void TfrmFlickr::FormDestroy()
 {
+    StopDownload();
+    SetStatus(QStringLiteral("Operation canceled"));
     quarn::DeleteFolder(AppTempFolder);
+}
+
+void TfrmFlickr::closeEvent(QCloseEvent *event)
+{
+    // A close during a run asks the run to stop; the window closes once it has unwound.
+    if (!FActions.AllowClose(this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmFlickr::UpdateCommands()
+{
+    const bool idle = !FActions.IsRunning();
+    // Stop belongs to the action that allowed it.
+    if (idle)
+        FStopAllowed = false;
+    btnSearch->setEnabled(idle);
+    btnPrevious->setEnabled(idle && FPreviousAllowed);
+    btnNext->setEnabled(idle && FNextAllowed);
+    btnDownAll->setEnabled(idle && FHasResults);
+    btnDownloadPage->setEnabled(idle && FHasResults);
+    btnStop->setEnabled(FStopAllowed);
+    // A picture opened during a run is saved now that the run is over.
+    if (idle && FClickSavePending) {
+        FClickSavePending = false;
+        QTimer::singleShot(0, this, [this] { Guarded(&TfrmFlickr::WebBrowserDocumentComplete); });
+    }
 }
 
 void TfrmFlickr::SearchOnStart(const QStringList &words)
@@ -230,6 +314,7 @@ QString TfrmFlickr::StatusText() const
 void TfrmFlickr::SetStatus(const QString &text)
 {
     FStatusLabel->setText(text);
+    emit StatusChanged(text);
 }
 
 QString TfrmFlickr::LocationName() const
@@ -251,11 +336,6 @@ void TfrmFlickr::ShowFile(const QString &path)
     WebBrowser->load(QUrl::fromLocalFile(path));
 }
 
-TResolutionFilter TfrmFlickr::CurrentFilter() const
-{
-    return {chkResFilter->isChecked(), spnMinResWidth->value(), spnMinResHeight->value()};
-}
-
 void TfrmFlickr::Guarded(void (TfrmFlickr::*handler)())
 {
     quarn::Guarded([this, handler] { (this->*handler)(); });
@@ -271,6 +351,8 @@ void TfrmFlickr::chkResFilterClick()
 
 void TfrmFlickr::btnSearchClick()
 {
+    if (FActions.IsRunning())
+        return;
     CurPage = 1;
     SetStatus(QString());
     if (quarn::RemoveSpaces(edtSearch->text()).isEmpty()) {
@@ -286,10 +368,9 @@ void TfrmFlickr::btnSearchClick()
         return;
     }
 
-    btnSearch->setEnabled(false);
-    btnPrevious->setEnabled(false);
-    btnNext->setEnabled(false);
-    quarn::CursorBusy();
+    FPreviousAllowed = false;
+    FNextAllowed = false;
+    const quarn::TRunningAction action(FActions);
     bool focusView = true;
     try {
         SetStatus(QStringLiteral("Searching..."));
@@ -299,25 +380,27 @@ void TfrmFlickr::btnSearchClick()
         QByteArray body;
         if (!quarn::DownloadToString(CountRequestUrl(edtFlikrAPI->text(), edtSearch->text()), body)) {
             quarn::MesajError(Text(SearchFailedText));
-            WebBrowser->stop();
+            // The failure stays on show in place of the loading animation.
+            ShowMessagePage(HtmlEscape(Text(SearchFailedText)));
             focusView = false;
         } else {
             ProcessPendingEvents();
             const TSearchAnswer answer = ReadSearchAnswer(body);
             switch (answer.Kind) {
             case TSearchAnswerKind::NoPhotos:
-                btnDownAll->setEnabled(false);
-                btnDownloadPage->setEnabled(false);
+                FHasResults = false;
                 ShowMessagePage(ZeroResultsMessage(HtmlEscape(edtSearch->text())));
                 SetStatus(QStringLiteral("Done searching."));
                 break;
             case TSearchAnswerKind::Photos:
-                BuildResultPage(edtSearch->text(), 1);
-                ProcessPendingEvents();
-                ShowFile(AppTempFolder + ResultPageName(1));
-                btnDownAll->setEnabled(true);
-                btnDownloadPage->setEnabled(true);
-                SetStatus(QStringLiteral("Done searching."));
+                if (BuildResultPage(edtSearch->text(), 1)) {
+                    ProcessPendingEvents();
+                    ShowFile(AppTempFolder + ResultPageName(1));
+                    FHasResults = true;
+                    SetStatus(QStringLiteral("Done searching."));
+                } else {
+                    ShowMessagePage(HtmlEscape(Text(SearchFailedText)));
+                }
                 break;
             case TSearchAnswerKind::NotOk:
             case TSearchAnswerKind::Error:
@@ -331,25 +414,19 @@ void TfrmFlickr::btnSearchClick()
     if (focusView)
         WebBrowser->setFocus();
     SetStatus(QStringLiteral("Ready"));
-    btnSearch->setEnabled(true);
-    quarn::CursorNotBusy();
 }
 
-void TfrmFlickr::BuildResultPage(const QString &SearchText, int Page)
+bool TfrmFlickr::BuildResultPage(const QString &SearchText, int Page)
 {
-    quarn::CursorBusy();
-    btnNext->setEnabled(false);
-    btnPrevious->setEnabled(false);
+    FNextAllowed = false;
+    FPreviousAllowed = false;
+    UpdateCommands();
     ProgressBar->setRange(0, Page * PhotosPerPage);
     ProgressBar->setVisible(true);
-    // The progress bar and the cursor are restored on every way out, a raised error included.
+    // The progress bar is hidden on every way out, a raised error included.
     struct TRestore {
         QProgressBar *Bar;
-        ~TRestore()
-        {
-            Bar->setVisible(false);
-            quarn::CursorNotBusy();
-        }
+        ~TRestore() { Bar->setVisible(false); }
     } restore{ProgressBar};
 
     const TPageSource source = [this, SearchText](int page) {
@@ -360,27 +437,36 @@ void TfrmFlickr::BuildResultPage(const QString &SearchText, int Page)
         ProcessPendingEvents();
     });
     if (built.Outcome == TPageBuildOutcome::NoList)
-        return;
+        return false;
     if (built.Outcome == TPageBuildOutcome::NoPhotos) {
         quarn::MesajWarning(Text(NoPhotosText));
-        return;
+        return false;
     }
-    quarn::WriteStringToFile(AppTempFolder + ResultPageName(Page), PageBytes(built.Markup), true, true);
-    btnPrevious->setEnabled(Page > 1);
-    btnNext->setEnabled(Page < built.Pages);
+    // A page that cannot be written has been reported by the write; the page on show stays.
+    if (!quarn::WriteStringToFile(AppTempFolder + ResultPageName(Page), PageBytes(built.Markup), true, true))
+        return false;
+    FPreviousAllowed = Page > 1;
+    FNextAllowed = Page < built.Pages;
+    UpdateCommands();
+    return true;
 }
 
 void TfrmFlickr::btnNextClick()
 {
+    if (FActions.IsRunning())
+        return;
+    const quarn::TRunningAction action(FActions);
     ShowFile(AppDataFolder + Text(LoadingPageName));
     ProcessPendingEvents();
     ++CurPage;
-    BuildResultPage(edtSearch->text(), CurPage);
-    ShowFile(AppTempFolder + ResultPageName(CurPage));
+    ShowResultPage();
 }
 
 void TfrmFlickr::btnPreviousClick()
 {
+    if (FActions.IsRunning())
+        return;
+    const quarn::TRunningAction action(FActions);
     SetStatus(QStringLiteral("Ready"));
     // From a picture opened out of a page, Previous returns to that page itself.
     const QString location = LocationName();
@@ -391,8 +477,16 @@ void TfrmFlickr::btnPreviousClick()
         --CurPage;
     ShowFile(AppDataFolder + Text(LoadingPageName));
     ProcessPendingEvents();
-    BuildResultPage(edtSearch->text(), CurPage);
-    ShowFile(AppTempFolder + ResultPageName(CurPage));
+    ShowResultPage();
+}
+
+void TfrmFlickr::ShowResultPage()
+{
+    if (BuildResultPage(edtSearch->text(), CurPage))
+        ShowFile(AppTempFolder + ResultPageName(CurPage));
+    else
+        // The loading animation does not stay on show for a page that did not come.
+        ShowMessagePage(HtmlEscape(Text(PageFailedText)));
 }
 
 void TfrmFlickr::ShowMessagePage(const QString &Msg)
@@ -400,8 +494,22 @@ void TfrmFlickr::ShowMessagePage(const QString &Msg)
     const QByteArray templateText = quarn::ReadFileToString(AppDataFolder + Text(MessageTemplateName));
     const QString page = FillMessageTemplate(QString::fromUtf8(templateText), Msg);
     const QString path = AppTempFolder + Text(MessagePageName);
-    quarn::WriteStringToFile(path, PageBytes(page), true, true);
-    ShowFile(path);
+    if (quarn::WriteStringToFile(path, PageBytes(page), true, true))
+        ShowFile(path);
+}
+
+void TfrmFlickr::ShowViewMenu(const QPoint &position)
+{
+    QMenu menu(this);
+    QAction *back = menu.addAction(QStringLiteral("Back"));
+    back->setEnabled(btnPrevious->isEnabled());
+    QAction *save = menu.addAction(QStringLiteral("Save picture"));
+    save->setEnabled(IsRemoteDocumentOnShow() && !FActions.IsRunning());
+    QAction *chosen = menu.exec(WebBrowser->mapToGlobal(position));
+    if (chosen == back)
+        btnPreviousClick();
+    else if (chosen == save)
+        WebBrowserDocumentComplete();
 }
 
 bool TfrmFlickr::eventFilter(QObject *watched, QEvent *event)
@@ -411,7 +519,7 @@ bool TfrmFlickr::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter acts as the Search button, so it does nothing while that button is disabled
             // (a search is running and its waits let key presses through).
-            if (btnSearch->isEnabled())
+            if (btnSearch->isEnabled() && !FActions.IsRunning())
                 Guarded(&TfrmFlickr::btnSearchClick);
             return true;
         }
@@ -439,7 +547,7 @@ bool TfrmFlickr::ApplicationEventsMessage(QObject *watched, QEvent *event)
         return false;
     // Both halves of the key are kept from the view, so it never navigates back on its own;
     // the press alone pages back, so one keystroke is one Previous.
-    if (event->type() == QEvent::KeyPress && btnPrevious->isEnabled())
+    if (event->type() == QEvent::KeyPress && btnPrevious->isEnabled() && !FActions.IsRunning())
         Guarded(&TfrmFlickr::btnPreviousClick);
     return true;
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 // Pixhaul's main window: the "Wallpapers" tab with the search field, the paging and download
-// buttons, the result view and the resolution filter, and the "Settings" tab with the API
-// key. Requests, answers and page markup are the plain routines of PhotoSearch and
-// ResultPages; the window wires the controls to them and owns enabling, cursor, status line and
-// messages.
+// buttons, the result view and the resolution filter, the "Log" tab, and the "Settings" tab
+// with the output folder, the overwrite option and the API key. Requests, answers, page markup
+// and the download runs are the plain routines of PhotoSearch, ResultPages and PictureDownload;
+// the window wires the controls to them and owns enabling, cursor, status line and messages.
 
+#include "PictureDownload.h"
 #include "ResultPages.h"
 
+#include "ActionGuard.h"
+
 #include <QMainWindow>
+
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -21,12 +27,21 @@ class QTabWidget;
 class QWebEngineProfile;
 class QWebEngineView;
 
+namespace quarn {
+class TRichLog;
+}
+
 namespace pixhaul {
 
 inline constexpr char16_t ProductName[] = u"Lumora Pixhaul";
 inline constexpr char16_t SampleApiKey[] = u"5c1e7a90b3d24f68a0e9c7b21d3f4a56";
 
-class TfrmFlickr final : public QMainWindow {
+// The output folder when no other is set: "download" beside the program when that folder can be
+// written, else the user's pictures folder + "/Pixhaul/" (an installed program's folder is not
+// writable).
+QString DefaultOutputFolder();
+
+class TfrmFlickr final : public QMainWindow, private TDownloadHost {
     Q_OBJECT
 public:
     explicit TfrmFlickr(QWidget *parent = nullptr);
@@ -46,9 +61,23 @@ public:
     void btnNextClick();
     void btnPreviousClick();
     void chkResFilterClick();
+    void btnDownloadPageClick();
+    void btnDownAllClick();
+    void btnStopClick();
+    // Stops a run and ends its display: progress at 0, the stop request set, Stop disabled.
+    void StopDownload();
+    // The completed-document reaction of the view: saves a picture from the web on show.
+    void WebBrowserDocumentComplete();
+    // `edtOutput`'s text with a trailing separator; tells the user when it is no folder.
+    QString GetOutputFolder();
+    // The stop request of downloads.
+    bool DownloadAborted() const { return FDownloader.DownloadAborted; }
+    // Whether a search, a paging or a download runs.
+    bool IsBusy() const { return FActions.IsRunning(); }
 
-    // Writes result page `Page` and sets Previous and Next; does not show it.
-    void BuildResultPage(const QString &SearchText, int Page);
+    // Writes result page `Page` and sets Previous and Next; does not show it. False when no
+    // page was written (the user has been told why).
+    bool BuildResultPage(const QString &SearchText, int Page);
     // Writes and shows the message page with `Msg` (markup).
     void ShowMessagePage(const QString &Msg);
 
@@ -74,20 +103,55 @@ public:
     QSpinBox *spnMinResHeight = nullptr;
     QLineEdit *edtFlikrAPI = nullptr;
     QLabel *lblSampleKey = nullptr;
+    QWidget *tabLog = nullptr;
+    quarn::TRichLog *Log = nullptr;
+    QLineEdit *edtOutput = nullptr;
+    QCheckBox *chkOverwrite = nullptr;
+    QLabel *lblNoteDownload = nullptr;
     QProgressBar *ProgressBar = nullptr;
+
+signals:
+    // Every text the status line shows, in order.
+    void StatusChanged(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *BuildWallpapersTab();
+    QWidget *BuildLogTab();
     QWidget *BuildSettingsTab();
+    void ShowViewMenu(const QPoint &position);
+    // Builds and shows result page CurPage, or a message page when it cannot be had.
+    void ShowResultPage();
+    // Sets the enabling of the commands from the page state and the running action.
+    void UpdateCommands();
+    // The output folder of a run from `edtOutput`, with trail; empty (the user has been told)
+    // when the field holds no full path of an existing folder.
+    QString RunOutputFolder();
+    // Runs one download command: the output folder check, the running state, the start and
+    // end status texts and the summary line around `run`.
+    void RunDownload(const QString &startText, bool allPages,
+                     const std::function<TRunOutcome(const QString &folder)> &run);
+    // The end of a download run: stop display, status texts, summary line.
+    void EndDownloadRun(TRunOutcome outcome, bool allPages);
+
+    // TDownloadHost
+    TResolutionFilter CurrentFilter() override;
+    bool OverwriteExisting() override;
+    QString ApiKey() override;
+    void SetStatus(const QString &text) override;
+    void SetProgressMaximum(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void SetProgressVisible(bool visible) override;
+    void WriteLog(quarn::TLogKind kind, const QString &text) override;
+    void LogSeparator() override;
+    void ProcessEvents() override;
     void FormCreate();
     void FormDestroy();
 
-    void SetStatus(const QString &text);
     void ShowFile(const QString &path);
-    TResolutionFilter CurrentFilter() const;
     // Backspace outside the text fields on the "Wallpapers" tab: true when the key is taken.
     bool ApplicationEventsMessage(QObject *watched, QEvent *event);
     // Runs a handler; an error it raises is shown in an error box instead of leaving the slot.
@@ -95,6 +159,15 @@ private:
 
     QWebEngineProfile *FProfile = nullptr;
     QLabel *FStatusLabel = nullptr;
+    quarn::TActionGuard FActions;
+    TPictureDownloader FDownloader{*this};
+    // The page state behind the enabling of the commands.
+    bool FHasResults = false;
+    bool FPreviousAllowed = false;
+    bool FNextAllowed = false;
+    bool FStopAllowed = false;
+    // A picture opened while a run was going on; it is saved once the run has ended.
+    bool FClickSavePending = false;
 };
 
 } // namespace pixhaul

@@ -4,17 +4,21 @@
 #include "ScopedEnvironment.h"
 
 #include "FileUtilities.h"
+#include "RichLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -216,7 +220,11 @@ TEST_F(PixhaulWindowTest, StartUpStateFoldersAndFilterBox)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Pixhaul utility for Lumora Wallpaper"));
     EXPECT_EQ(window.StatusText(), QStringLiteral("Ready..."));
     EXPECT_EQ(window.pgCrtl->tabText(0), QStringLiteral("Wallpapers"));
-    EXPECT_EQ(window.pgCrtl->tabText(1), QStringLiteral("Settings"));
+    EXPECT_EQ(window.pgCrtl->tabText(1), QStringLiteral("Log"));
+    EXPECT_EQ(window.pgCrtl->tabText(2), QStringLiteral("Settings"));
+    EXPECT_EQ(window.Log->toPlainText(), QStringLiteral("Log"));
+    EXPECT_EQ(window.edtOutput->text(), DefaultOutputFolder());
+    EXPECT_FALSE(window.chkOverwrite->isChecked());
     EXPECT_EQ(window.edtFlikrAPI->text(), QStringLiteral("5c1e7a90b3d24f68a0e9c7b21d3f4a56"));
     EXPECT_TRUE(window.btnSearch->isEnabled());
     for (QPushButton *button : {window.btnPrevious, window.btnNext, window.btnDownAll,
@@ -473,7 +481,9 @@ TEST_F(PixhaulWindowTest, FailedSearches)
             ASSERT_EQ(Messages.Messages().size(), 1u);
             EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
             EXPECT_EQ(Messages.Messages()[0].Text, QString::fromUtf16(item.ErrorBox));
-            EXPECT_TRUE(messagePage.isEmpty());
+            // The failure stays on show instead of the loading animation.
+            EXPECT_TRUE(messagePage.contains(QString::fromUtf16(item.ErrorBox))) << messagePage.toStdString();
+            ASSERT_TRUE(WaitForDocument(QStringLiteral("~temp.html")));
         } else {
             for (const auto &message : Messages.Messages())
                 ADD_FAILURE() << "message: " << message.Text.toStdString();
@@ -483,6 +493,248 @@ TEST_F(PixhaulWindowTest, FailedSearches)
         // Only a search with no results turns the download buttons off.
         EXPECT_EQ(window.btnDownAll->isEnabled(), QString::fromUtf16(item.Text) != u"qqqq");
     }
+}
+
+namespace {
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Records every text the window's status line shows.
+class TStatusRecorder {
+public:
+    explicit TStatusRecorder(TfrmFlickr &window)
+    {
+        FConnection = QObject::connect(&window, &TfrmFlickr::StatusChanged, [this](const QString &text) { Texts << text; });
+    }
+    ~TStatusRecorder() { QObject::disconnect(FConnection); }
+    TStatusRecorder(const TStatusRecorder &) = delete;
+    TStatusRecorder &operator=(const TStatusRecorder &) = delete;
+
+    QStringList Texts;
+
+private:
+    QMetaObject::Connection FConnection;
+};
+
+// A window pointed at its own stand-in service, with the output folder in the test's folder.
+class PixhaulDownloadTest : public PixhaulWindowTest {
+protected:
+    void Start(const QStringList &switches)
+    {
+        FOwnService.emplace(switches);
+        PointAt(FOwnService->RestUrl, FOwnService->StaticUrl);
+        ASSERT_TRUE(FOutput.isValid());
+        Window().edtOutput->setText(Output());
+        Search(QStringLiteral("wallpaper"));
+        ASSERT_TRUE(Window().btnDownloadPage->isEnabled());
+    }
+    QString Output() const { return FOutput.path() + u'/'; }
+    QStringList LogLines() const { return FWindow->Log->toPlainText().split(u'\n'); }
+
+    // Runs `action` once, as soon as the status line shows a text that starts with `status`.
+    void WhenStatus(TfrmFlickr &window, const QString &status, std::function<void()> action)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&window, &TfrmFlickr::StatusChanged, &window,
+                                       [connection, status, action](const QString &text) {
+                                           if (!text.startsWith(status))
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           // Acts from the event loop, as a user's click would.
+                                           QTimer::singleShot(0, action);
+                                       });
+    }
+
+    std::optional<TServiceProcess> FOwnService;
+    QTemporaryDir FOutput;
+};
+
+} // namespace
+
+TEST_F(PixhaulDownloadTest, DownloadThisPageSavesLogsAndSummarises)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("12")});
+    TfrmFlickr &window = Window();
+    TStatusRecorder statuses(window);
+    QTest::mouseClick(window.btnDownloadPage, Qt::LeftButton);
+
+    EXPECT_EQ(FilesIn(Output()).size(), 12);
+    ASSERT_GE(statuses.Texts.size(), 4);
+    EXPECT_EQ(statuses.Texts.first(), QStringLiteral("Getting ready to download..."));
+    EXPECT_EQ(statuses.Texts[1], QStringLiteral("Downloading image: 0 of 100"));
+    EXPECT_EQ(statuses.Texts.mid(statuses.Texts.size() - 2),
+              QStringList({QStringLiteral("Operation canceled"), QStringLiteral("Done downloading.")}));
+    EXPECT_TRUE(window.btnDownloadPage->isEnabled());
+    EXPECT_TRUE(window.btnDownAll->isEnabled());
+    EXPECT_TRUE(window.btnSearch->isEnabled());
+    EXPECT_FALSE(window.btnStop->isEnabled());
+    // One page of results: there is no next page, also after the run.
+    EXPECT_FALSE(window.btnNext->isEnabled());
+    EXPECT_FALSE(window.ProgressBar->isVisible());
+
+    // The log: the first line, then time-stamped lines of every kind the run writes, a blank
+    // line before each picture, and the summary.
+    const QStringList lines = LogLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("Log"));
+    const QRegularExpression timed(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d.* (Output folder|Downloading|Success): "));
+    EXPECT_EQ(lines.filter(timed).size(), 1 + 12 + 12);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ $"))).size(), 12);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Pictures saved: 12, already there: 0, filtered out: 0, failed: 0")))
+        << lines.last().toStdString();
+
+    // Again with Overwrite off: every picture is there already.
+    QTest::mouseClick(window.btnDownloadPage, Qt::LeftButton);
+    EXPECT_EQ(LogLines().filter(QStringLiteral(" File exists: ") + Output()).size(), 12);
+    EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("Pictures saved: 0, already there: 12, filtered out: 0, failed: 0")));
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(PixhaulDownloadTest, StopDuringASlowTransfer)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("4"), QStringLiteral("--slow-pictures"), QStringLiteral("20")});
+    TfrmFlickr &window = Window();
+    TStatusRecorder statuses(window);
+    bool busyWhileRunning = false;
+    bool buttonsHeldAfterStop = false;
+    WhenStatus(window, QStringLiteral("Downloading image: 0"), [&] {
+        busyWhileRunning = window.IsBusy() && window.btnStop->isEnabled() && !window.btnSearch->isEnabled()
+            && !window.btnDownloadPage->isEnabled() && !window.btnDownAll->isEnabled() && !window.btnNext->isEnabled();
+        QTest::mouseClick(window.btnStop, Qt::LeftButton);
+        // The download buttons come back only once the run has unwound.
+        buttonsHeldAfterStop = !window.btnDownloadPage->isEnabled() && !window.btnStop->isEnabled();
+    });
+    QTest::mouseClick(window.btnDownloadPage, Qt::LeftButton);
+
+    EXPECT_TRUE(busyWhileRunning);
+    EXPECT_TRUE(buttonsHeldAfterStop);
+    EXPECT_TRUE(FilesIn(Output()).isEmpty()) << FilesIn(Output()).join(u',').toStdString();
+    ASSERT_GE(statuses.Texts.size(), 3);
+    const QStringList tail = statuses.Texts.mid(statuses.Texts.size() - 3);
+    EXPECT_TRUE(tail[0].startsWith(QStringLiteral("Cannot download file ") + Output())) << tail[0].toStdString();
+    EXPECT_EQ(tail[1], QStringLiteral("Operation canceled"));
+    EXPECT_EQ(tail[2], QStringLiteral("Done downloading."));
+    EXPECT_TRUE(window.btnDownloadPage->isEnabled());
+    EXPECT_FALSE(window.btnStop->isEnabled());
+    EXPECT_FALSE(window.IsBusy());
+
+    // Download all after a stop: the stop shows as such, not as a finished run.
+    statuses.Texts.clear();
+    WhenStatus(window, QStringLiteral("Downloading image: 0"), [&] { QTest::mouseClick(window.btnStop, Qt::LeftButton); });
+    QTest::mouseClick(window.btnDownAll, Qt::LeftButton);
+    EXPECT_EQ(statuses.Texts.first(), QStringLiteral("Downloading..."));
+    EXPECT_EQ(statuses.Texts.last(), QStringLiteral("Operation canceled"));
+    EXPECT_FALSE(statuses.Texts.contains(QStringLiteral("All pictures downloaded.")));
+    EXPECT_TRUE(FilesIn(Output()).isEmpty());
+}
+
+TEST_F(PixhaulDownloadTest, OneActionAtATimeAndAClickSaveWaitsForTheRun)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("2"), QStringLiteral("--slow-pictures"), QStringLiteral("5")});
+    TfrmFlickr &window = Window();
+    const fake::TFakePhoto photo = fake::MakePhotoSet(1, 2)[1];
+    const QString picture = QString::fromUtf8(FOwnService->StaticUrl).replace(QStringLiteral("/farm{farm}"), QString())
+        + fake::PicturePath(photo, fake::TSizeKind::Large);
+    const QString pageBefore = ReadText(PageFile(1));
+    bool searchStarted = false;
+    WhenStatus(window, QStringLiteral("Downloading image: 0"), [&] {
+        // Enter in the search field and a click on Search start nothing during the run.
+        QTest::keyClick(window.edtSearch, Qt::Key_Return);
+        QTest::mouseClick(window.btnSearch, Qt::LeftButton);
+        searchStarted = window.StatusText() == QStringLiteral("Searching...");
+        // A picture opened during the run is saved after it.
+        window.WebBrowser->load(QUrl(picture));
+    });
+    TStatusRecorder statuses(window);
+    QTest::mouseClick(window.btnDownloadPage, Qt::LeftButton);
+    EXPECT_FALSE(searchStarted);
+    EXPECT_EQ(ReadText(PageFile(1)), pageBefore);
+    EXPECT_EQ(FilesIn(Output()).size(), 2);
+    ASSERT_TRUE(RunEventsUntil([&] { return window.StatusText().startsWith(QStringLiteral("Image saved as: ")); },
+                               ViewWaitMilliseconds));
+    const QString saved = Output() + photo.Id + QStringLiteral(".jpg");
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Image saved as: ") + saved);
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    // The click-save came after the run's end.
+    EXPECT_GT(statuses.Texts.indexOf(QStringLiteral("Saving file...")), statuses.Texts.indexOf(QStringLiteral("Done downloading.")));
+    EXPECT_TRUE(window.btnPrevious->isEnabled());
+    EXPECT_FALSE(window.btnNext->isEnabled());
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(PixhaulDownloadTest, ClickSaveOfAPictureOnShow)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("3")});
+    TfrmFlickr &window = Window();
+    const fake::TFakePhoto photo = fake::MakePhotoSet(1, 3)[0];
+    const QString base = QString::fromUtf8(FOwnService->RestUrl).remove(QStringLiteral("/services/rest/"));
+    window.WebBrowser->load(QUrl(base + fake::PicturePath(photo, fake::TSizeKind::Original) + QStringLiteral("?zoom=1")));
+    ASSERT_TRUE(RunEventsUntil([&] { return window.StatusText().startsWith(QStringLiteral("Image saved as: ")); },
+                               ViewWaitMilliseconds));
+    const QString saved = Output() + photo.Id + QStringLiteral(".jpg");
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Image saved as: ") + saved);
+    EXPECT_EQ(FilesIn(Output()), QStringList{photo.Id + QStringLiteral(".jpg")});
+
+    // An address that names no file saves nothing and says so.
+    window.WebBrowser->load(QUrl(base + QStringLiteral("/farm1/")));
+    ASSERT_TRUE(RunEventsUntil([&] { return window.StatusText().startsWith(QStringLiteral("Cannot download file ")); },
+                               ViewWaitMilliseconds));
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Cannot download file ") + Output());
+    EXPECT_EQ(FilesIn(Output()).size(), 1);
+}
+
+TEST_F(PixhaulDownloadTest, OutputFolderChecks)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("2")});
+    TfrmFlickr &window = Window();
+    const struct {
+        const char *Name;
+        QString Folder;
+        MessageKind Kind;
+        QString Text;
+    } cases[] = {
+        {"relative", QStringLiteral("relative/folder"), MessageKind::Error,
+         QStringLiteral("A relative path was provided instead of a full path!")},
+        {"missing", Output() + QStringLiteral("missing"), MessageKind::Warning,
+         QStringLiteral("Please insert a valid path in \"Output folder\" field")},
+        {"empty", QString(), MessageKind::Warning, QStringLiteral("Please insert a valid path in \"Output folder\" field")},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.Name);
+        for (QPushButton *button : {window.btnDownloadPage, window.btnDownAll}) {
+            Messages.Clear();
+            window.pgCrtl->setCurrentWidget(window.tabMain);
+            window.edtOutput->setText(item.Folder);
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(Messages.Messages().size(), 1u);
+            EXPECT_EQ(Messages.Messages()[0].Kind, item.Kind);
+            EXPECT_TRUE(Messages.Messages()[0].Text.startsWith(item.Text)) << Messages.Messages()[0].Text.toStdString();
+            EXPECT_TRUE(FilesIn(Output()).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative")));
+            EXPECT_TRUE(window.btnDownloadPage->isEnabled());
+        }
+    }
+    EXPECT_EQ(window.pgCrtl->currentWidget(), window.tabSettings);
+}
+
+TEST_F(PixhaulDownloadTest, ClosingDuringARunStopsItFirst)
+{
+    Start({QStringLiteral("--photos"), QStringLiteral("4"), QStringLiteral("--slow-pictures"), QStringLiteral("20")});
+    TfrmFlickr &window = Window();
+    bool keptOpen = false;
+    WhenStatus(window, QStringLiteral("Downloading image: 0"), [&] {
+        window.close();
+        keptOpen = window.isVisible();
+    });
+    QTest::mouseClick(window.btnDownloadPage, Qt::LeftButton);
+    EXPECT_TRUE(keptOpen);
+    // Once the run has unwound, the window closes.
+    ASSERT_TRUE(RunEventsUntil([&] { return !window.isVisible(); }, ViewWaitMilliseconds));
+    EXPECT_TRUE(FilesIn(Output()).isEmpty());
+    EXPECT_FALSE(window.IsBusy());
+    FWindow.reset();
 }
 
 int main(int argc, char **argv)

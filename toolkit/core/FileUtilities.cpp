@@ -147,11 +147,16 @@ bool FolderExistsMsg(const QString &path)
         return true;
     if (path.isEmpty())
         Mesaj(QStringLiteral("No folder specified!"));
-    else if (path.startsWith(PathDelimiter))
+    else if (IsFullPathMsg(path))
         MesajError(QStringLiteral("Folder does not exist:") + LineBreak + path);
-    else
-        MesajError(QStringLiteral("A relative path was provided instead of a full path!")
-                   + LineBreak + path);
+    return false;
+}
+
+bool IsFullPathMsg(const QString &path)
+{
+    if (path.startsWith(PathDelimiter))
+        return true;
+    MesajError(QStringLiteral("A relative path was provided instead of a full path!") + LineBreak + path);
     return false;
 }
 

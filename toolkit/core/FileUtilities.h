@@ -27,6 +27,10 @@ inline constexpr char16_t SettingsFolderProbeName[] = u"WriteAccessTestFile.$$$"
 // not exist, or a relative path given where a full one is needed.
 bool FolderExistsMsg(const QString &path);
 
+// Whether `path` is a full path (it starts at the root); when not, tells the user that a
+// relative path was given where a full one is needed.
+bool IsFullPathMsg(const QString &path);
+
 // Folder of the running executable, with trail.
 QString AppFolder();
 
