@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev xvfb xauth
 )
 # What the benchmarks compare against.
-PEER_PACKAGES=(imagemagick libvips-tools)
+PEER_PACKAGES=(imagemagick libvips-tools curl)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
