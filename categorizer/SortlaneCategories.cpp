@@ -120,7 +120,9 @@ void TSortlaneWindow::LoadCategories()
 
 void TSortlaneWindow::SaveCategories()
 {
-    WriteCategoryFile(FDataFolder + QString::fromUtf16(CategoryFileName), CategoryRecords());
+    const QString error = WriteCategoryFile(FDataFolder + QString::fromUtf16(CategoryFileName), CategoryRecords());
+    if (!error.isEmpty())
+        quarn::MesajError(error);
 }
 
 bool TSortlaneWindow::IsWindowShortCut(TShortCut shortCut) const
@@ -189,14 +191,14 @@ void TSortlaneWindow::MoveToCategory(QAction *sender)
     const QString name = QFileInfo(picture).fileName();
     const bool overwrite = chkOverwrite->isChecked();
     if (radMove->isChecked()) {
-        if (quarn::MoveFileTo(picture, folder, overwrite))
+        if (quarn::MoveFileTo(picture, folder, overwrite) == quarn::TFileOutcome::Done)
             SetStatus(name + QStringLiteral(" moved to ") + folder);
         else
             quarn::MesajWarning(QStringLiteral("Cannot move file!\r\n") + picture);
         FileListBox->Reread();
         QCoreApplication::processEvents();
     } else {
-        if (quarn::CopyFileTo(picture, folder, overwrite)) {
+        if (quarn::CopyFileTo(picture, folder, overwrite) == quarn::TFileOutcome::Done) {
             SetStatus(name + QStringLiteral(" copied to ") + folder);
             ++position;
         } else {

@@ -247,10 +247,10 @@ std::vector<TCategoryRecord> ReadCategoryFile(const QString &fileName)
     return categories;
 }
 
-void WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories)
+QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories)
 {
     if (categories.empty())
-        return;
+        return {};
     quarn::TQuarnIniFile file(fileName);
     file.WriteInteger(GeneralSection, TotalKey, static_cast<int>(categories.size()));
     for (size_t position = 0; position < categories.size(); ++position) {
@@ -258,7 +258,7 @@ void WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecor
         file.WriteString(section, CaptionKey, categories[position].Caption);
         file.WriteString(section, ShortCutKey, ShortCutToText(categories[position].ShortCut));
     }
-    file.UpdateFile();
+    return file.UpdateFile();
 }
 
 QString CleanCategoryName(const QString &name)
@@ -321,11 +321,11 @@ QString ReadLastPath(const QString &settingsFileName)
     return file.ReadString(QStringLiteral("Settings"), QStringLiteral("LastPath"), QString());
 }
 
-void WriteLastPath(const QString &settingsFileName, const QString &folder)
+QString WriteLastPath(const QString &settingsFileName, const QString &folder)
 {
     quarn::TQuarnIniFile file(settingsFileName);
     file.WriteString(QStringLiteral("Settings"), QStringLiteral("LastPath"), folder);
-    file.UpdateFile();
+    return file.UpdateFile();
 }
 
 } // namespace sortlane

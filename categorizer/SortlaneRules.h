@@ -74,13 +74,14 @@ inline constexpr char16_t SettingsFileName[] = u"Sortlane.ini";
 std::vector<TCategoryRecord> ReadCategoryFile(const QString &fileName);
 
 // Writes the set into the category file, changing only the keys it owns; an empty set writes
-// nothing. Failures are not reported.
-void WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories);
+// nothing. Returns an error text, empty on success.
+[[nodiscard]] QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories);
 
 // The folder browsed at the last close, kept as "LastPath" in the "Settings" section of the
 // settings file; empty when the file or the key is missing.
 QString ReadLastPath(const QString &settingsFileName);
-void WriteLastPath(const QString &settingsFileName, const QString &folder);
+// Returns an error text, empty on success.
+[[nodiscard]] QString WriteLastPath(const QString &settingsFileName, const QString &folder);
 
 // A category name with every character that a file name cannot hold replaced by "_".
 QString CleanCategoryName(const QString &name);

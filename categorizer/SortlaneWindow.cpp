@@ -474,7 +474,9 @@ void TSortlaneWindow::SaveSettings()
     FSettingsSaved = true;
     // The settings file also marks that the program has run before, so the next start loads the
     // user's categories instead of making the default set again.
-    WriteLastPath(FDataFolder + QString::fromUtf16(SettingsFileName), Directory->DirectoryTrail());
+    const QString error = WriteLastPath(FDataFolder + QString::fromUtf16(SettingsFileName), Directory->DirectoryTrail());
+    if (!error.isEmpty())
+        quarn::MesajError(error);
     SaveCategories();
 }
 

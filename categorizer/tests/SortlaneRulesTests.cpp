@@ -181,7 +181,7 @@ TEST_F(CategoryFileTest, WrittenSetReadsBack)
         {QStringLiteral("No key"), 0},
         {QStringLiteral("Tom & Jerry"), Key(Qt::Key_F2, Qt::ShiftModifier | Qt::AltModifier)},
     };
-    WriteCategoryFile(FileName(), categories);
+    EXPECT_TRUE(WriteCategoryFile(FileName(), categories).isEmpty());
     EXPECT_EQ(ReadCategoryFile(FileName()), categories);
 
     const quarn::TQuarnIniFile file(FileName());
@@ -228,10 +228,10 @@ TEST_F(CategoryFileTest, DamagedCountIsBounded)
 
 TEST_F(CategoryFileTest, EmptySetWritesNothing)
 {
-    WriteCategoryFile(FileName(), {});
+    EXPECT_TRUE(WriteCategoryFile(FileName(), {}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(FileName()));
     Write("[General]\nTotalCategories=1\n[Category0]\nCaption=Kept\n");
-    WriteCategoryFile(FileName(), {});
+    EXPECT_TRUE(WriteCategoryFile(FileName(), {}).isEmpty());
     EXPECT_EQ(ReadBytes(FileName()), QByteArray("[General]\nTotalCategories=1\n[Category0]\nCaption=Kept\n"));
 }
 
@@ -240,7 +240,7 @@ TEST_F(CategoryFileTest, WritingKeepsOtherSectionsAndKeys)
     Write("; mine\n[General]\nTotalCategories=3\nOther=1\n"
           "[Category0]\nCaption=Old\nShortcut=Ctrl+1\n"
           "[Category2]\nCaption=Stale\n[Extra]\nx=y\n");
-    WriteCategoryFile(FileName(), {{QStringLiteral("New"), 0}});
+    EXPECT_TRUE(WriteCategoryFile(FileName(), {{QStringLiteral("New"), 0}}).isEmpty());
     const QByteArray bytes = ReadBytes(FileName());
     EXPECT_TRUE(bytes.startsWith("; mine\n[General]\nTotalCategories=1\nOther=1\n[Category0]\nCaption=New\nShortcut=\n"));
     EXPECT_TRUE(bytes.contains("[Category2]\nCaption=Stale\n"));

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <array>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -345,59 +346,111 @@ bool WriteStringToFile(const QString &path, QByteArrayView data, bool overwrite,
     return true;
 }
 
-bool CopyFileTo(const QString &file, const QString &folder, bool overwrite)
+namespace {
+
+// The outcome an error number of a rename or a file operation stands for.
+TFileOutcome OutcomeOfError(int error)
+{
+    static constexpr std::pair<int, TFileOutcome> Outcomes[] = {
+        {EEXIST, TFileOutcome::TargetExists}, {ENOTEMPTY, TFileOutcome::TargetExists},
+        {EXDEV, TFileOutcome::OtherFileSystem}, {EACCES, TFileOutcome::NoPermission},
+        {EPERM, TFileOutcome::NoPermission},   {EROFS, TFileOutcome::NoPermission},
+        {ENOENT, TFileOutcome::NoFolder},      {ENOTDIR, TFileOutcome::NoFolder},
+    };
+    for (const auto &[number, outcome] : Outcomes)
+        if (number == error)
+            return outcome;
+    return error == 0 ? TFileOutcome::Done : TFileOutcome::Failed;
+}
+
+// Done, or why the target folder cannot take the file.
+TFileOutcome TargetFolderOutcome(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return TFileOutcome::NoFolder;
+    return QFileInfo(folder).isWritable() ? TFileOutcome::Done : TFileOutcome::NoPermission;
+}
+
+} // namespace
+
+QString FileOutcomeText(TFileOutcome outcome)
+{
+    static constexpr std::pair<TFileOutcome, const char16_t *> Texts[] = {
+        {TFileOutcome::Done, u""},
+        {TFileOutcome::SourceMissing, u"The file does not exist any more."},
+        {TFileOutcome::TargetExists, u"A file of that name exists in the target folder."},
+        {TFileOutcome::SameFile, u"The target is the file itself."},
+        {TFileOutcome::OtherFileSystem, u"The target folder is on another file system."},
+        {TFileOutcome::NoPermission, u"There is no permission to change the file or the folder."},
+        {TFileOutcome::NoFolder, u"The target folder does not exist."},
+        {TFileOutcome::Failed, u"The system refused the operation."},
+    };
+    for (const auto &[known, text] : Texts)
+        if (known == outcome)
+            return QString::fromUtf16(text);
+    return QString();
+}
+
+TFileOutcome CopyFileTo(const QString &file, const QString &folder, bool overwrite)
 {
     const QFileInfo source(file);
     if (!source.isFile())
-        return false;
+        return TFileOutcome::SourceMissing;
+    if (const TFileOutcome usable = TargetFolderOutcome(folder); usable != TFileOutcome::Done)
+        return usable;
     const QString target = folder + source.fileName();
     const QByteArray targetName = QFile::encodeName(target);
     if (!overwrite && NameTaken(targetName))
-        return false;
+        return TFileOutcome::TargetExists;
+    if (IsSameFile(file, target))
+        return TFileOutcome::SameFile;
 
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        return false;
+        return input.error() == QFileDevice::PermissionsError ? TFileOutcome::NoPermission : TFileOutcome::Failed;
     // A hidden, short temporary name: it never matches a picture mask and always fits the
     // file system's name limit.
     QTemporaryFile output(folder + QStringLiteral(".copying-XXXXXX"));
     if (!output.open())
-        return false;
+        return TFileOutcome::Failed;
     constexpr qint64 ChunkSize = 1 << 20;
     QByteArray chunk;
     while (!input.atEnd()) {
         chunk = input.read(ChunkSize);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError)
-            return false;
+            return TFileOutcome::Failed;
         if (output.write(chunk) != chunk.size())
-            return false;
+            return TFileOutcome::Failed;
     }
     if (input.error() != QFileDevice::NoError || !output.flush())
-        return false;
+        return TFileOutcome::Failed;
     output.setPermissions(source.permissions());
     output.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
     // The temporary file gets its name now; it is removed on every failure below.
     const QByteArray temporaryName = QFile::encodeName(output.fileName());
     output.close();
-    const bool renamed = overwrite
-        ? ::rename(temporaryName.constData(), targetName.constData()) == 0
-        : RenameWithoutReplacing(temporaryName, targetName) == 0;
-    if (renamed)
+    const int error = overwrite
+        ? (::rename(temporaryName.constData(), targetName.constData()) == 0 ? 0 : errno)
+        : RenameWithoutReplacing(temporaryName, targetName);
+    if (error == 0)
         output.setAutoRemove(false);
-    return renamed;
+    return OutcomeOfError(error);
 }
 
-bool MoveFileTo(const QString &file, const QString &folder, bool overwrite)
+TFileOutcome MoveFileTo(const QString &file, const QString &folder, bool overwrite)
 {
     const QByteArray sourceName = QFile::encodeName(file);
-    const QByteArray targetName = QFile::encodeName(Trail(folder) + NamePart(file));
+    const QString target = Trail(folder) + NamePart(file);
+    const QByteArray targetName = QFile::encodeName(target);
+    if (!NameTaken(sourceName))
+        return TFileOutcome::SourceMissing;
     if (!overwrite)
-        return RenameWithoutReplacing(sourceName, targetName) == 0;
+        return OutcomeOfError(RenameWithoutReplacing(sourceName, targetName));
     // A link moved over the very file it points to would replace the picture with a link to
     // nothing; such a move is refused.
-    if (sourceName != targetName && IsSameFile(file, Trail(folder) + NamePart(file)))
-        return false;
-    return ::rename(sourceName.constData(), targetName.constData()) == 0;
+    if (sourceName != targetName && IsSameFile(file, target))
+        return TFileOutcome::SameFile;
+    return OutcomeOfError(::rename(sourceName.constData(), targetName.constData()) == 0 ? 0 : errno);
 }
 
 QString ReplaceInvalidChars(const QString &text, QChar replacement)

@@ -90,16 +90,31 @@ QByteArray ReadFileToString(const QString &path);
 // `showErrors`, a failure is shown to the user.
 bool WriteStringToFile(const QString &path, QByteArrayView data, bool overwrite, bool showErrors);
 
+// What a copy or a move did. A caller must look at it: a failure says why.
+enum class [[nodiscard]] TFileOutcome {
+    Done,            // the file is at its target
+    SourceMissing,   // no file to copy or move
+    TargetExists,    // a file of that name is there and was kept (no overwrite)
+    SameFile,        // the target is the file itself (or a link to it): nothing was replaced
+    OtherFileSystem, // a move across file systems; nothing is copied in its stead
+    NoPermission,    // the folder or the file may not be changed
+    NoFolder,        // the target folder does not exist
+    Failed           // any other error of the system; nothing was replaced
+};
+
+// A sentence for the user saying why a copy or a move did not happen; empty for Done.
+QString FileOutcomeText(TFileOutcome outcome);
+
 // Copies `file` to folder + its file name (`folder` must end in '/'). The copy is written
 // under a temporary name in the target folder and renamed into place, keeping the source's
 // permissions and modification time. Without `overwrite` an existing target makes it fail and
 // stays untouched.
-bool CopyFileTo(const QString &file, const QString &folder, bool overwrite);
+TFileOutcome CopyFileTo(const QString &file, const QString &folder, bool overwrite);
 
 // Renames `file` to Trail(folder) + its file name. With `overwrite` an existing target is
 // replaced in one step; without, an existing target makes it fail. A target on another file
 // system fails: there is no copy-and-delete fallback.
-bool MoveFileTo(const QString &file, const QString &folder, bool overwrite);
+TFileOutcome MoveFileTo(const QString &file, const QString &folder, bool overwrite);
 
 // Copy of `text` in which every character not allowed in file names (" * / : < > ? \ | and
 // every character below code 32) is replaced by `replacement`. Blanks stay.

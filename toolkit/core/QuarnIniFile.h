@@ -97,7 +97,7 @@ public:
     // Writes the changes to the file: the whole file under a temporary name, renamed into place,
     // so the old file stays intact on failure. Returns an error text, empty on success; nothing
     // is written when nothing changed.
-    QString UpdateFile();
+    [[nodiscard]] QString UpdateFile();
 
     // The file's bytes as UpdateFile would write them.
     QByteArray ToBytes() const;

@@ -456,14 +456,15 @@ struct TTransferCase {
     const char *Name;
     bool TargetExists;
     bool Overwrite;
-    bool Expected;
+    TFileOutcome Outcome;
+    bool Expected; // whether the file went to the target
 };
 
 constexpr TTransferCase TransferCases[] = {
-    {"new target", false, false, true},
-    {"new target, overwrite", false, true, true},
-    {"existing target refused", true, false, false},
-    {"existing target replaced", true, true, true},
+    {"new target", false, false, TFileOutcome::Done, true},
+    {"new target, overwrite", false, true, TFileOutcome::Done, true},
+    {"existing target refused", true, false, TFileOutcome::TargetExists, false},
+    {"existing target replaced", true, true, TFileOutcome::Done, true},
 };
 
 } // namespace
@@ -487,7 +488,7 @@ TEST(CopyFileTo, CopiesWholeFilesUnderTheOverwriteRule)
         if (c.TargetExists)
             WriteBytes(target, "old target");
 
-        EXPECT_EQ(CopyFileTo(source, folder, c.Overwrite), c.Expected) << c.Name;
+        EXPECT_EQ(CopyFileTo(source, folder, c.Overwrite), c.Outcome) << c.Name;
         EXPECT_EQ(ReadBytes(target), c.Expected ? QByteArray("source bytes") : QByteArray("old target"))
             << c.Name;
         EXPECT_EQ(ReadBytes(source), QByteArray("source bytes")) << c.Name;
@@ -505,9 +506,13 @@ TEST(CopyFileTo, FailsCleanlyForAMissingSourceOrFolder)
     ASSERT_TRUE(root.isValid());
     const QString source = root.filePath(QStringLiteral("photo.jpg"));
     WriteBytes(source, "bytes");
-    EXPECT_FALSE(CopyFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path() + u'/', true));
-    EXPECT_FALSE(CopyFileTo(source, root.filePath(QStringLiteral("missing/")), true));
-    EXPECT_FALSE(CopyFileTo(root.path(), root.filePath(QStringLiteral("x/")), true)) << "a folder is no file";
+    EXPECT_EQ(CopyFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path() + u'/', true), TFileOutcome::SourceMissing);
+    EXPECT_EQ(CopyFileTo(source, root.filePath(QStringLiteral("missing/")), true), TFileOutcome::NoFolder);
+    EXPECT_EQ(CopyFileTo(root.path(), root.filePath(QStringLiteral("x/")), true), TFileOutcome::SourceMissing)
+        << "a folder is no file";
+    // A copy onto itself replaces nothing.
+    EXPECT_EQ(CopyFileTo(source, root.path() + u'/', true), TFileOutcome::SameFile);
+    EXPECT_EQ(ReadBytes(source), QByteArray("bytes"));
     EXPECT_EQ(Entries(root.path()), QStringList{QStringLiteral("photo.jpg")});
 }
 
@@ -525,7 +530,7 @@ TEST(MoveFileTo, RenamesUnderTheOverwriteRule)
         if (c.TargetExists)
             WriteBytes(target, "old target");
 
-        EXPECT_EQ(MoveFileTo(source, folder, c.Overwrite), c.Expected) << c.Name;
+        EXPECT_EQ(MoveFileTo(source, folder, c.Overwrite), c.Outcome) << c.Name;
         EXPECT_EQ(ReadBytes(target), c.Expected ? QByteArray("source bytes") : QByteArray("old target"))
             << c.Name;
         EXPECT_EQ(QFileInfo::exists(source), !c.Expected) << c.Name;
@@ -546,7 +551,7 @@ TEST(MoveFileTo, NeverCopiesAcrossFileSystems)
     const QString source = root.filePath(QStringLiteral("quarn-move-test.jpg"));
     WriteBytes(source, "bytes");
     for (const bool overwrite : {false, true})
-        EXPECT_FALSE(MoveFileTo(source, other, overwrite));
+        EXPECT_EQ(MoveFileTo(source, other, overwrite), TFileOutcome::OtherFileSystem);
     EXPECT_EQ(ReadBytes(source), QByteArray("bytes"));
     EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral("/quarn-move-test.jpg")));
 }
@@ -563,7 +568,7 @@ TEST(MoveFileTo, NeverReplacesAFileWithALinkToItself)
     WriteBytes(picture, "the picture");
     const QString link = root.filePath(QStringLiteral("a.jpg"));
     ASSERT_TRUE(QFile::link(picture, link));
-    EXPECT_FALSE(MoveFileTo(link, folder, true));
+    EXPECT_EQ(MoveFileTo(link, folder, true), TFileOutcome::SameFile);
     EXPECT_EQ(ReadBytes(picture), QByteArray("the picture"));
     EXPECT_FALSE(QFileInfo(picture).isSymLink());
 }
@@ -572,9 +577,17 @@ TEST(MoveFileTo, FailsForAMissingSource)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    EXPECT_FALSE(MoveFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path(), false));
-    EXPECT_FALSE(MoveFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path(), true));
+    EXPECT_EQ(MoveFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path(), false), TFileOutcome::SourceMissing);
+    EXPECT_EQ(MoveFileTo(root.filePath(QStringLiteral("gone.jpg")), root.path(), true), TFileOutcome::SourceMissing);
     EXPECT_TRUE(Entries(root.path()).isEmpty());
+    // A file whose target folder is missing stays where it is, and the outcome says why.
+    const QString picture = root.filePath(QStringLiteral("here.jpg"));
+    WriteBytes(picture, "bytes");
+    EXPECT_EQ(MoveFileTo(picture, root.filePath(QStringLiteral("missing")), false), TFileOutcome::NoFolder);
+    EXPECT_EQ(MoveFileTo(picture, root.filePath(QStringLiteral("missing")), true), TFileOutcome::NoFolder);
+    EXPECT_EQ(ReadBytes(picture), QByteArray("bytes"));
+    EXPECT_FALSE(FileOutcomeText(TFileOutcome::NoFolder).isEmpty());
+    EXPECT_TRUE(FileOutcomeText(TFileOutcome::Done).isEmpty());
 }
 
 TEST(ReplaceInvalidChars, ReplacesTheCharactersFileNamesCannotHold)
