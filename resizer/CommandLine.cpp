@@ -3,14 +3,15 @@
 #include "BasicRoutines.h"
 #include "FileListing.h"
 #include "Messages.h"
+#include "PictureSource.h"
 #include "Resampler.h"
 #include "ResizeJob.h"
+#include "ScalewiseSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -20,9 +21,6 @@ namespace scalewise {
 
 namespace {
 
-// The pictures Scalewise lists; the patterns are matched without regard to case.
-const QString PictureMask = QStringLiteral("*.jp;*.jpeg;*.jpg;*.gif;*.bmp;*.png");
-
 using OptionAction = std::function<QString(TCommandLineJob &job, const QString &value)>;
 
 struct TOption {
@@ -31,12 +29,13 @@ struct TOption {
     OptionAction Apply; // returns an error text, empty when the value is accepted
 };
 
-QString ParseInteger(const QString &value, int minimum, int maximum, const char *name, int &target)
+// A whole number within the range of the control `row` stands for.
+QString ParseInteger(const QString &value, const quarn::TSettingKey &row, const char *name, int &target)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
-    if (!ok || number < minimum || number > maximum)
-        return QStringLiteral("%1 takes a whole number from %2 to %3").arg(QLatin1String(name)).arg(minimum).arg(maximum);
+    if (!ok || number < row.Minimum || number > row.Maximum)
+        return QStringLiteral("%1 takes a whole number from %2 to %3").arg(QLatin1String(name)).arg(row.Minimum).arg(row.Maximum);
     target = number;
     return {};
 }
@@ -52,14 +51,17 @@ QString ParseMode(const QString &value, TResizeSettings &settings)
     return QStringLiteral("--mode takes decrease, increase, same-size, same-width or same-height");
 }
 
-// A whole part 1 ... 10 and at most one tenths digit.
+// A whole part within the whole-part box's range and at most one tenths digit.
 QString ParseFactor(const QString &value, TResizeSettings &settings)
 {
+    constexpr const quarn::TSettingKey &round = ScalewiseSetting("Settings", "spnRound");
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2})(?:\\.(\\d))?$"));
     const QRegularExpressionMatch match = pattern.match(value);
     const int whole = match.hasMatch() ? match.captured(1).toInt() : 0;
-    if (!match.hasMatch() || whole < 1 || whole > 10)
-        return QStringLiteral("--factor takes X or X.Y with X from 1 to 10 and one digit Y");
+    if (!match.hasMatch() || whole < round.Minimum || whole > round.Maximum)
+        return QStringLiteral("--factor takes X or X.Y with X from %1 to %2 and one digit Y")
+            .arg(round.Minimum)
+            .arg(round.Maximum);
     settings.Round = whole;
     settings.Zecimal = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
     return {};
@@ -87,11 +89,11 @@ const std::vector<TOption> &Options()
     static const std::vector<TOption> options = {
         {"--mode", true, [](TCommandLineJob &job, const QString &v) { return ParseMode(v, job.Settings); }},
         {"--factor", true, [](TCommandLineJob &job, const QString &v) { return ParseFactor(v, job.Settings); }},
-        {"--width", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, 10, 20000, "--width", job.Settings.Width); }},
-        {"--height", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, 10, 20000, "--height", job.Settings.Height); }},
-        {"--side", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, INT_MIN, INT_MAX, "--side", job.Settings.WH); }},
+        {"--width", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, ScalewiseSetting("Settings", "spnWidth"), "--width", job.Settings.Width); }},
+        {"--height", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, HeightBox, "--height", job.Settings.Height); }},
+        {"--side", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, ScalewiseSetting("Settings", "spnWH"), "--side", job.Settings.WH); }},
         {"--filter", true, [](TCommandLineJob &job, const QString &v) { return ParseFilter(v, job.Settings); }},
-        {"--quality", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, MinimumQuality, MaximumQuality, "--quality", job.Settings.Quality); }},
+        {"--quality", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, ScalewiseSetting("Settings", "trkQuality"), "--quality", job.Settings.Quality); }},
         {"--add-filter-name", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.AddFilterName, true); }},
         {"--no-overwrite", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.Overwrite, false); }},
         {"--no-protect", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.Protect, false); }},
@@ -192,14 +194,26 @@ QString CommandLineUsage()
     QStringList filters;
     for (const quarn::ResamplingFilter &filter : quarn::FilterTable)
         filters << QString::fromLatin1(filter.Name);
+    const TResizeSettings defaults = DefaultResizeSettings();
+    const QString mode = defaults.Mode ? QString::fromLatin1(ResizeModeInfo(*defaults.Mode).CommandLineName)
+                                       : QString();
+    const QString factorDefaults =
+        QStringLiteral("--mode %1 --factor %2.%3 --width %4 --height %5 --side %6 --filter %7 --quality %8")
+            .arg(mode)
+            .arg(defaults.Round)
+            .arg(defaults.Zecimal)
+            .arg(defaults.Width)
+            .arg(defaults.Height)
+            .arg(defaults.WH)
+            .arg(QString::fromLatin1(quarn::FilterTable[EffectiveFilterIndex(defaults)].Name))
+            .arg(defaults.Quality);
     return QStringLiteral(
                "usage: scalewise --resize FOLDER [FILE ...] [--mode decrease|increase|same-size|same-width|same-height]\n"
                "                 [--factor X[.Y]] [--width N] [--height N] [--side N] [--filter NAME]\n"
                "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--no-protect]\n"
                "Resizes the pictures of FOLDER (or the FILEs named, entries of FOLDER) into FOLDER/Output.\n"
-               "Defaults: --mode decrease --factor 2.0 --width 200 --height 10 --side 600 --filter B-Spline --quality 74.\n"
-               "Filters: ") +
-           filters.join(QStringLiteral(", ")) + u'\n';
+               "Defaults: ") +
+           factorDefaults + QStringLiteral(".\nFilters: ") + filters.join(QStringLiteral(", ")) + u'\n';
 }
 
 TCommandLineParse ParseCommandLine(const QStringList &arguments)
@@ -260,7 +274,7 @@ QStringList ListPictures(const QString &folder)
 {
     if (!quarn::FolderExists(folder))
         return {};
-    return quarn::ReadFileNames(folder, quarn::TFileMask(PictureMask),
+    return quarn::ReadFileNames(folder, quarn::TFileMask(PictureMask()),
                                 quarn::TFileAttribute::Normal | quarn::TFileAttribute::Hidden);
 }
 

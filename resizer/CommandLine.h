@@ -32,8 +32,8 @@ QString CommandLineUsage();
 // Whether the arguments ask for the command-line mode.
 bool IsCommandLineMode(const QStringList &arguments);
 
-// The pictures of `folder` that Scalewise lists ("*.jp;*.jpeg;*.jpg;*.gif;*.bmp;*.png", hidden
-// files too), sorted by name without regard to case.
+// The pictures of `folder` that Scalewise lists (the mask of every picture type, hidden files
+// too), sorted by name without regard to case.
 QStringList ListPictures(const QString &folder);
 
 // Runs the job; returns the process exit code: 0 when the job reached its end, 1 when it did

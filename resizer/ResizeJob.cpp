@@ -100,6 +100,7 @@ public:
         if (std::uncaught_exceptions() > FExceptionsAtStart) {
             FHost.SetBusyCursor(false);
             FHost.SetActionsEnabled(true, false);
+            FHost.ShowProgress(-1, 0);
         }
     }
 
@@ -110,8 +111,74 @@ private:
 
 } // namespace
 
+// Marks the job as running for its lifetime, on every way out, and forgets the outputs the
+// run wrote, so that a picture resized on its own later follows the overwrite rule alone.
+class TResizeJob::TRunningMark {
+public:
+    explicit TRunningMark(TResizeJob &job)
+        : FJob(job)
+    {
+        FJob.FRunning = true;
+        FJob.FWrittenByJob.clear();
+        FJob.FCounts = TJobCounts();
+    }
+    TRunningMark(const TRunningMark &) = delete;
+    TRunningMark &operator=(const TRunningMark &) = delete;
+    ~TRunningMark()
+    {
+        FJob.FRunning = false;
+        FJob.FWrittenByJob.clear();
+    }
+
+private:
+    TResizeJob &FJob;
+};
+
+QString TResizeJob::SummaryLine(const TJobCounts &counts, int total)
+{
+    QString line = QStringLiteral("Pictures saved: %1, skipped: %2, failed: %3")
+                       .arg(counts.Saved)
+                       .arg(counts.Skipped)
+                       .arg(counts.Failed);
+    const int notProcessed = total - counts.Saved - counts.Skipped - counts.Failed;
+    if (notProcessed > 0)
+        line += QStringLiteral(", not processed: %1").arg(notProcessed);
+    return line;
+}
+
+void TResizeJob::Count(const TPictureResult &result)
+{
+    switch (result.Outcome) {
+    case PictureOutcome::Saved:
+        ++FCounts.Saved;
+        break;
+    case PictureOutcome::Skipped:
+        ++FCounts.Skipped;
+        break;
+    case PictureOutcome::Failed:
+        ++FCounts.Failed;
+        break;
+    case PictureOutcome::Stop:
+        break;
+    }
+}
+
+void TResizeJob::LogPictureResult(const TPictureResult &result)
+{
+    Count(result);
+    if (result.Outcome != PictureOutcome::Saved)
+        return;
+    if (!result.TakenOutputPath.isEmpty())
+        FHost.AppendLog(QStringLiteral("WARNING! Output name already used by this job, saved under another name: ") +
+                        result.TakenOutputPath);
+    FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
+}
+
 JobEnd TResizeJob::RunBatchJob()
 {
+    if (FRunning)
+        return JobEnd::NotStarted;
+    const TRunningMark running(*this);
     const TControlsBackOnError controlsBack(FHost);
     FHost.SetActionsEnabled(false, true);
     FAbortRequested = false;
@@ -134,11 +201,13 @@ JobEnd TResizeJob::RunBatchJob()
     WriteLogHeader(QStringLiteral(" NEW BATCH JOB STARTED"));
     FHost.SetBusyCursor(true);
     const QStringList names = FHost.SelectedNames();
+    const int total = static_cast<int>(names.size());
     FStartTime.start();
 
     TPicturePrefetch prefetch;
     for (qsizetype at = 0; at < names.size(); ++at) {
         const QString &name = names[at];
+        FHost.ShowProgress(static_cast<int>(at), total);
         if (QFileInfo::exists(folder + name))
             FHost.SetCurrentEntry(name);
         FHost.ProcessEvents();
@@ -152,12 +221,13 @@ JobEnd TResizeJob::RunBatchJob()
         if (at + 1 < names.size())
             prefetch.Start(folder + names[at + 1]);
         const TPictureResult result = ResizeOnePicture(folder + name, outputFolder, decoded);
-        if (result.Outcome == PictureOutcome::Saved)
-            FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
-        else if (result.Outcome == PictureOutcome::Stop)
+        LogPictureResult(result);
+        if (result.Outcome == PictureOutcome::Stop)
             break;
     }
 
+    FHost.AppendLog(SummaryLine(FCounts, total));
+    FHost.ShowProgress(-1, total);
     FHost.SetActionsEnabled(true, false);
     FHost.SetBusyCursor(false);
     FHost.SetStatus(QStringLiteral("Batch job done in ") + ElapsedSeconds() + QStringLiteral(" sec"));
@@ -166,6 +236,9 @@ JobEnd TResizeJob::RunBatchJob()
 
 JobEnd TResizeJob::RunSingleJob()
 {
+    if (FRunning)
+        return JobEnd::NotStarted;
+    const TRunningMark running(*this);
     const TControlsBackOnError controlsBack(FHost);
     FHost.SetActionsEnabled(false, false);
     FAbortRequested = false;
@@ -187,10 +260,9 @@ JobEnd TResizeJob::RunSingleJob()
     WriteLogHeader(QStringLiteral(" RESIZING SINGLE IMAGE"));
     FHost.SetBusyCursor(true);
     FStartTime.start();
-    const TPictureResult result = ResizeOnePicture(picturePath, outputFolder);
-    if (result.Outcome == PictureOutcome::Saved)
-        FHost.AppendLog(QStringLiteral("File resized and saved as: ") + result.OutputPath);
+    LogPictureResult(ResizeOnePicture(picturePath, outputFolder));
 
+    FHost.AppendLog(SummaryLine(FCounts, 1));
     FHost.SetActionsEnabled(true, false);
     FHost.SetBusyCursor(false);
     FHost.SetStatus(QStringLiteral("Job done in ") + ElapsedSeconds() + QStringLiteral(" sec"));
@@ -213,6 +285,11 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
         return result;
     }
     const QImage &picture = decoded.Image;
+    // The picture is still resized as it decoded, the missing part grey as viewers show it.
+    if (!decoded.WarningText.isEmpty())
+        FHost.AppendLog(QStringLiteral("WARNING! Picture data is damaged or ends early (") +
+                        decoded.WarningText + QStringLiteral("), resized as far as it could be read: ") +
+                        picturePath);
     FHost.ShowPicture(picture, settings.ShowPreview);
 
     if (settings.Protect && picture.width() > HugePictureSide && picture.height() > HugePictureSide) {
@@ -245,7 +322,15 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
         return result;
     }
 
-    const QString outputPath = OutputPath(outputFolder, picturePath, settings);
+    // Within one job an output already written is never replaced: the picture takes the first
+    // name that no earlier picture of the job wrote. Files from earlier runs follow the
+    // overwrite rule.
+    QString outputPath = OutputPath(outputFolder, picturePath, settings);
+    for (int attempt = 1; FWrittenByJob.contains(outputPath); ++attempt) {
+        if (result.TakenOutputPath.isEmpty())
+            result.TakenOutputPath = outputPath;
+        outputPath = OutputPathCandidate(outputFolder, picturePath, settings, attempt);
+    }
     if (!settings.Overwrite && QFileInfo::exists(outputPath)) {
         FHost.AppendLog(QStringLiteral("WARNING! File already exists (not overwritten): ") + outputPath);
         result.Outcome = PictureOutcome::Skipped;
@@ -285,6 +370,8 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
         FHost.AppendLog(message);
         return result;
     }
+    if (FRunning)
+        FWrittenByJob.insert(outputPath);
     result.Outcome = PictureOutcome::Saved;
     result.OutputPath = outputPath;
     return result;

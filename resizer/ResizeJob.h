@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,10 @@ public:
     // `redrawNow` asks for an immediate repaint; otherwise the picture shows at the next one.
     virtual void ShowPicture(const QImage &picture, bool redrawNow) = 0;
     virtual void FocusFactorBox() = 0;
+    // The batch's progress beside the status text: `done` of `total` pictures handled, shown
+    // before each picture; `done` -1 hides it when the job ends. Hosts without an indicator
+    // ignore it.
+    virtual void ShowProgress([[maybe_unused]] int done, [[maybe_unused]] int total) {}
 };
 
 enum class PictureOutcome { Saved, Skipped, Failed, Stop };
@@ -50,17 +55,32 @@ enum class PictureOutcome { Saved, Skipped, Failed, Stop };
 struct TPictureResult {
     PictureOutcome Outcome = PictureOutcome::Failed;
     QString OutputPath; // set when saved
+    // The output name that an earlier picture of the same job had already written, when this
+    // picture was saved under another name; empty otherwise.
+    QString TakenOutputPath;
 };
 
-// How a job ended, for the command line's exit code.
+// How many pictures of a job ended how; the pictures a job never reached (after an abort or
+// a refused factor) are counted by none.
+struct TJobCounts {
+    int Saved = 0;
+    int Skipped = 0;
+    int Failed = 0;
+};
+
+// How a job ended, for the command line's exit code. NotStarted also answers a job asked to
+// start while another one runs.
 enum class JobEnd { NotStarted, Finished };
 
 class TResizeJob {
 public:
     explicit TResizeJob(TResizeJobHost &host);
 
+    // Both return NotStarted at once, without touching the host, while a job runs (a job
+    // processes window events, through which a second start could arrive).
     JobEnd RunBatchJob();
     JobEnd RunSingleJob();
+    bool IsRunning() const { return FRunning; }
     void AbortJob();
     void ClearAbortRequest();
     bool AbortRequested() const { return FAbortRequested; }
@@ -73,13 +93,25 @@ public:
     // The "x" factor refusal, shown once per refused picture.
     static QString InvalidFactorMessage(double factor);
 
+    // The log line that ends a job, just before its elapsed-time status: "Pictures saved: 3,
+    // skipped: 1, failed: 0", followed by ", not processed: 2" when pictures were left out.
+    static QString SummaryLine(const TJobCounts &counts, int total);
+
 private:
+    class TRunningMark;
+
     void WriteLogHeader(const QString &title);
+    void LogPictureResult(const TPictureResult &result);
+    void Count(const TPictureResult &result);
     QString ElapsedSeconds() const;
 
     TResizeJobHost &FHost;
     bool FAbortRequested = false;
+    bool FRunning = false;
     QElapsedTimer FStartTime;
+    // The output files written by the running job: a later picture never replaces one.
+    QSet<QString> FWrittenByJob;
+    TJobCounts FCounts;
 };
 
 // The date and time at the head of a job, in the system's short date and long time format.

@@ -3,6 +3,8 @@
 #include "BasicRoutines.h"
 #include "Resampler.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,12 +77,32 @@ int EffectiveFilterIndex(const TResizeSettings &settings)
                                                                      : DefaultFilterIndex;
 }
 
+namespace {
+
+QString FilterNameSuffix(const TResizeSettings &settings)
+{
+    if (!settings.AddFilterName)
+        return {};
+    return u' ' + QString::fromLatin1(quarn::FilterTable[EffectiveFilterIndex(settings)].Name);
+}
+
+} // namespace
+
 QString OutputPath(const QString &outputFolder, const QString &picturePath,
                    const TResizeSettings &settings)
 {
-    QString path = outputFolder + quarn::FileNameNoExt(picturePath);
-    if (settings.AddFilterName)
-        path += u' ' + QString::fromLatin1(quarn::FilterTable[EffectiveFilterIndex(settings)].Name);
+    return outputFolder + quarn::FileNameNoExt(picturePath) + FilterNameSuffix(settings) +
+           QStringLiteral(".jpg");
+}
+
+QString OutputPathCandidate(const QString &outputFolder, const QString &picturePath,
+                            const TResizeSettings &settings, int attempt)
+{
+    if (attempt <= 0)
+        return OutputPath(outputFolder, picturePath, settings);
+    QString path = outputFolder + QFileInfo(picturePath).fileName() + FilterNameSuffix(settings);
+    if (attempt >= 2)
+        path += QStringLiteral(" (%1)").arg(attempt);
     return path + QStringLiteral(".jpg");
 }
 

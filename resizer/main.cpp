@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "MessageBoxes.h"
 #include "ProgramFlavour.h"
+#include "ProgramShell.h"
 #include "Questions.h"
 #include "ScalewiseWindow.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
         QApplication::setApplicationVersion(QStringLiteral(QUARN_VERSION_STRING));
         quarn::InstallMessageBoxHandler();
         quarn::InstallQuestionBoxHandler();
+        // A session that ends by a signal closes the window normally, so the settings are saved.
+        quarn::CloseWindowsOnTerminationSignals();
         scalewise::TScalewiseWindow window;
         if (!arguments.isEmpty())
             window.SetFolderText(arguments.first());

@@ -52,6 +52,39 @@ TEST(CommandLineParse, DefaultsAndEveryOption)
     EXPECT_FALSE(s.Protect);
 }
 
+TEST(CommandLineParse, UsageTextNamesTheDefaults)
+{
+    EXPECT_EQ(CommandLineUsage(),
+              QStringLiteral(
+                  "usage: scalewise --resize FOLDER [FILE ...] [--mode decrease|increase|same-size|same-width|same-height]\n"
+                  "                 [--factor X[.Y]] [--width N] [--height N] [--side N] [--filter NAME]\n"
+                  "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--no-protect]\n"
+                  "Resizes the pictures of FOLDER (or the FILEs named, entries of FOLDER) into FOLDER/Output.\n"
+                  "Defaults: --mode decrease --factor 2.0 --width 200 --height 10 --side 600 --filter B-Spline --quality 74.\n"
+                  "Filters: Box, Triangle, Hermite, Bell, Lanczos3, Mitchell, B-Spline\n"));
+}
+
+TEST(CommandLineParse, RangesOfTheSettingsTable)
+{
+    // Each numeric option takes exactly the range of the control it stands for.
+    const struct {
+        const char *Option;
+        const char *Lowest, *BelowLowest, *Highest, *AboveHighest;
+    } cases[] = {
+        {"--width", "10", "9", "20000", "20001"},
+        {"--height", "10", "9", "20000", "20001"},
+        {"--quality", "5", "4", "95", "96"},
+        {"--factor", "1", "0", "10.9", "11"},
+        {"--side", "-2147483648", "-2147483649", "2147483647", "2147483648"},
+    };
+    for (const auto &c : cases) {
+        for (const char *accepted : {c.Lowest, c.Highest})
+            EXPECT_TRUE(ParseCommandLine({"--resize", "/p", c.Option, accepted}).Job.has_value()) << c.Option << " " << accepted;
+        for (const char *refused : {c.BelowLowest, c.AboveHighest})
+            EXPECT_FALSE(ParseCommandLine({"--resize", "/p", c.Option, refused}).Job.has_value()) << c.Option << " " << refused;
+    }
+}
+
 TEST(CommandLineParse, UsageErrors)
 {
     const QStringList cases[] = {
@@ -123,7 +156,7 @@ TEST(CommandLineRun, LogOnStandardOutputAndStatusLast)
     const TRun run = RunScalewise({"--resize", dir.path(), "--factor", "2.5", "--filter", "Mitchell",
                                    "--add-filter-name"});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
-    ASSERT_EQ(run.Output.size(), 8) << run.Output.join('\n').toStdString();
+    ASSERT_EQ(run.Output.size(), 9) << run.Output.join('\n').toStdString();
     // The header entry is two line breaks of its own, then the title line and an empty line.
     EXPECT_EQ(run.Output.mid(0, 3), (QStringList{"", "", ""}));
     EXPECT_TRUE(run.Output[3].endsWith(QStringLiteral(" NEW BATCH JOB STARTED")));
@@ -131,8 +164,10 @@ TEST(CommandLineRun, LogOnStandardOutputAndStatusLast)
     EXPECT_EQ(run.Output[5], QStringLiteral("ERROR! Cannot open picture: ") + dir.filePath("A.png"));
     EXPECT_EQ(run.Output[6], QStringLiteral("File resized and saved as: ") + dir.path() +
                                  QStringLiteral("/Output/b Mitchell.jpg"));
+    EXPECT_EQ(run.Output[7], QStringLiteral("Pictures saved: 1, skipped: 0, failed: 1"));
+    // The last line stays the elapsed time, which scripts read.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Batch job done in \\d+(\\.\\d{1,2})? sec$"))
-                    .match(run.Output[7]).hasMatch());
+                    .match(run.Output[8]).hasMatch());
     EXPECT_EQ(QImage(dir.path() + QStringLiteral("/Output/b Mitchell.jpg")).size(), QSize(40, 20));
     // No message box was due (libpng may still say what it thinks of the broken file).
     EXPECT_FALSE(run.Errors.contains(QStringLiteral("Warning: ")));
@@ -150,13 +185,15 @@ TEST(CommandLineRun, NamedFilesInTheirOrderAndMessagesOnStandardError)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Errors, QStringLiteral("Error: Invalid \"x\" factor! (1)\nPlease choose a resize factor higher than 1.\n"));
     EXPECT_TRUE(run.Output.last().startsWith(QStringLiteral("Batch job done in ")));
+    EXPECT_EQ(run.Output[run.Output.size() - 2], QStringLiteral("Pictures saved: 0, skipped: 0, failed: 0, not processed: 1"));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/Output/b.jpg")));
 
     run = RunScalewise({"--resize", dir.path(), "b.jpg", "a.jpg", "--mode", "same-width", "--side", "12"});
     EXPECT_EQ(run.ExitCode, 0);
-    ASSERT_EQ(run.Output.size(), 8);
+    ASSERT_EQ(run.Output.size(), 9);
     EXPECT_TRUE(run.Output[5].endsWith(QStringLiteral("/Output/b.jpg")));
     EXPECT_TRUE(run.Output[6].endsWith(QStringLiteral("/Output/a.jpg")));
+    EXPECT_EQ(run.Output[7], QStringLiteral("Pictures saved: 2, skipped: 0, failed: 0"));
 }
 
 TEST(CommandLineRun, ExitCodes)
@@ -199,8 +236,10 @@ TEST(CommandLineRun, InterruptFinishesThePictureInProgressAndStops)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     const QStringList lines = QString::fromLocal8Bit(output).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Process aborted."));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("Process aborted."));
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Pictures saved: ")));
+    EXPECT_TRUE(lines[lines.size() - 2].contains(QStringLiteral(", not processed: ")));
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Batch job done in ")));
     const int written = static_cast<int>(QDir(dir.path() + "/Output").entryList(QDir::Files).size());
     EXPECT_GE(written, 1);

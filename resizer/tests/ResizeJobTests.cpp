@@ -40,6 +40,8 @@ public:
     bool Busy = false;
     int EventRounds = 0;
     std::function<void(int round)> OnProcessEvents;
+    std::function<void()> OnShowPicture;
+    QStringList Progress; // "done/total" per call
 
     TResizeSettings CurrentSettings() const override { return Settings; }
     QString FolderText() const override { return Folder; }
@@ -71,8 +73,11 @@ public:
     void ShowPicture(const QImage &picture, bool) override
     {
         Previews << QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
+        if (OnShowPicture)
+            OnShowPicture();
     }
     void FocusFactorBox() override { FactorFocused = true; }
+    void ShowProgress(int done, int total) override { Progress << QStringLiteral("%1/%2").arg(done).arg(total); }
 
     // The log after the three header lines.
     QStringList LogAfterHeader() const { return Log.mid(3); }
@@ -129,7 +134,8 @@ TEST_F(ResizeJobTest, BatchResizesEveryDecodablePictureAndLogsTheOthers)
     EXPECT_EQ(Host.LogAfterHeader(),
               (QStringList{QStringLiteral("File resized and saved as: ") + OutputOf("a.jpg"),
                            QStringLiteral("ERROR! Cannot open picture: ") + PathOf("b.jpg"),
-                           QStringLiteral("File resized and saved as: ") + OutputOf("c.jpg")}));
+                           QStringLiteral("File resized and saved as: ") + OutputOf("c.jpg"),
+                           QStringLiteral("Pictures saved: 2, skipped: 0, failed: 1")}));
     EXPECT_EQ(Host.CurrentEntries, (QStringList{"a.jpg", "b.jpg", "c.PNG"}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Batch job done in \\d+(\\.\\d{1,2})? sec$"))
                     .match(Host.Statuses.last()).hasMatch())
@@ -176,7 +182,8 @@ TEST_F(ResizeJobTest, GifAndBmpSourcesAreWrittenAsJpeg)
 
     TResizeJob job(Host);
     job.RunBatchJob();
-    EXPECT_EQ(Host.LogAfterHeader().size(), 2);
+    EXPECT_EQ(Host.LogAfterHeader().size(), 3);
+    EXPECT_EQ(Host.Log.last(), QStringLiteral("Pictures saved: 2, skipped: 0, failed: 0"));
     const QImage dot(OutputOf("dot.jpg"));
     ASSERT_EQ(dot.size(), QSize(12, 10));
     EXPECT_GT(qRed(dot.pixel(5, 5)), 200);
@@ -195,7 +202,8 @@ TEST_F(ResizeJobTest, OverwritingOffLeavesTheExistingFileUntouched)
     TResizeJob job(Host);
     job.RunBatchJob();
     EXPECT_EQ(Host.LogAfterHeader(),
-              QStringList{QStringLiteral("WARNING! File already exists (not overwritten): ") + OutputOf("a.jpg")});
+              (QStringList{QStringLiteral("WARNING! File already exists (not overwritten): ") + OutputOf("a.jpg"),
+                           QStringLiteral("Pictures saved: 0, skipped: 1, failed: 0")}));
     QFile kept(OutputOf("a.jpg"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
@@ -214,8 +222,9 @@ TEST_F(ResizeJobTest, AnOutputThatIsThePictureItselfIsNeverWritten)
     TResizeJob job(Host);
     job.RunBatchJob();
     EXPECT_EQ(Host.LogAfterHeader(),
-              QStringList{QStringLiteral("WARNING! The output file is the picture itself (not overwritten): ") +
-                          OutputOf("a.jpg")});
+              (QStringList{QStringLiteral("WARNING! The output file is the picture itself (not overwritten): ") +
+                               OutputOf("a.jpg"),
+                           QStringLiteral("Pictures saved: 0, skipped: 1, failed: 0")}));
     EXPECT_EQ(QImage(PathOf("a.jpg")).size(), QSize(40, 30));
 }
 
@@ -231,6 +240,10 @@ TEST_F(ResizeJobTest, AJobEndedByARaisedErrorGivesTheControlsBack)
     EXPECT_TRUE(Host.ResizeEnabled);
     EXPECT_FALSE(Host.AbortEnabled);
     EXPECT_FALSE(Host.Busy);
+    EXPECT_EQ(Host.Progress.last(), QStringLiteral("-1/0")) << "the progress indicator is hidden";
+    EXPECT_FALSE(job.IsRunning());
+    Host.OnProcessEvents = nullptr;
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::Finished) << "the next job starts";
 }
 
 TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
@@ -246,7 +259,9 @@ TEST_F(ResizeJobTest, FactorOneIsRefusedOnceAndNothingIsWritten)
     EXPECT_EQ(Messages.Messages()[0].Text,
               QStringLiteral("Invalid \"x\" factor! (1)\r\nPlease choose a resize factor higher than 1."));
     EXPECT_TRUE(Host.FactorFocused);
-    EXPECT_TRUE(Host.LogAfterHeader().isEmpty());
+    // The refusal itself writes no log line; the summary shows that nothing was done.
+    EXPECT_EQ(Host.LogAfterHeader(),
+              QStringList{QStringLiteral("Pictures saved: 0, skipped: 0, failed: 0, not processed: 5")});
     EXPECT_TRUE(QDir(FDir.path() + "/Output").isEmpty());
     EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
 }
@@ -265,18 +280,21 @@ TEST_F(ResizeJobTest, AbortTakesEffectBeforeTheNextPicture)
     job.RunBatchJob();
 
     const QStringList log = Host.LogAfterHeader();
-    ASSERT_EQ(log.size(), 4);
+    ASSERT_EQ(log.size(), 5);
     EXPECT_EQ(log[2], QStringLiteral("File resized and saved as: ") + OutputOf("p2.jpg"));
     EXPECT_EQ(log[3], QStringLiteral("Process aborted."));
+    EXPECT_EQ(log[4], QStringLiteral("Pictures saved: 3, skipped: 0, failed: 0, not processed: 2"));
     EXPECT_FALSE(QFileInfo::exists(OutputOf("p3.jpg")));
     EXPECT_TRUE(Host.Statuses.contains(QStringLiteral("Process aborted.")));
     EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
     EXPECT_FALSE(Host.AbortEnabled);
+    EXPECT_EQ(Host.Progress, (QStringList{"0/5", "1/5", "2/5", "3/5", "-1/5"}));
 
     // The next job starts with the request cleared.
     Host.OnProcessEvents = nullptr;
     job.RunBatchJob();
-    EXPECT_EQ(Host.Log.last(), QStringLiteral("File resized and saved as: ") + OutputOf("p4.jpg"));
+    EXPECT_EQ(Host.Log[Host.Log.size() - 2], QStringLiteral("File resized and saved as: ") + OutputOf("p4.jpg"));
+    EXPECT_EQ(Host.Log.last(), QStringLiteral("Pictures saved: 5, skipped: 0, failed: 0"));
 }
 
 TEST_F(ResizeJobTest, EmptyListAndEmptySelection)
@@ -296,6 +314,7 @@ TEST_F(ResizeJobTest, EmptyListAndEmptySelection)
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Text, QStringLiteral("Please select the file(s) you want to resize!"));
     EXPECT_TRUE(Host.Log[1].endsWith(QStringLiteral(" NEW BATCH JOB STARTED")));
+    EXPECT_EQ(Host.LogAfterHeader(), QStringList{QStringLiteral("Pictures saved: 0, skipped: 0, failed: 0")});
     EXPECT_TRUE(Host.Statuses.last().startsWith(QStringLiteral("Batch job done in ")));
 }
 
@@ -326,7 +345,8 @@ TEST_F(ResizeJobTest, PicturesThatCannotBeResizedAreLoggedAndTheJobGoesOn)
               (QStringList{QStringLiteral("WARNING! Target size too small (0 x 0): ") + PathOf("a.jpg"),
                            QStringLiteral("File resized and saved as: ") + OutputOf("b.jpg"),
                            QStringLiteral("ERROR! Cannot open picture: ") + PathOf("c.tif"),
-                           QStringLiteral("ERROR! Cannot open picture: ") + PathOf("gone.png")}));
+                           QStringLiteral("ERROR! Cannot open picture: ") + PathOf("gone.png"),
+                           QStringLiteral("Pictures saved: 1, skipped: 1, failed: 2")}));
     EXPECT_EQ(QImage(OutputOf("b.jpg")).size(), QSize(4, 4));
     EXPECT_FALSE(QFileInfo::exists(OutputOf("a.jpg")));
     // A name that is no longer in the folder does not become the current entry.
@@ -351,11 +371,12 @@ TEST_F(ResizeJobTest, ZeroNegativeAndHugeTargetSidesAreRefused)
         Host.Settings.Mode = c.Mode;
         Host.Settings.WH = c.WH;
         job.RunBatchJob();
-        EXPECT_EQ(Host.Log.last(), QString::fromUtf8(c.Expected) + PathOf("a.jpg"));
+        EXPECT_EQ(Host.Log[Host.Log.size() - 2], QString::fromUtf8(c.Expected) + PathOf("a.jpg"));
+        EXPECT_EQ(Host.Log.last(), QStringLiteral("Pictures saved: 0, skipped: 1, failed: 0"));
     }
     Host.Settings.Mode.reset();
     job.RunBatchJob();
-    EXPECT_EQ(Host.Log.last(), QStringLiteral("WARNING! No resize mode is chosen: ") + PathOf("a.jpg"));
+    EXPECT_EQ(Host.Log[Host.Log.size() - 2], QStringLiteral("WARNING! No resize mode is chosen: ") + PathOf("a.jpg"));
     EXPECT_FALSE(QFileInfo::exists(OutputOf("a.jpg")));
 
     // One pixel from a larger side is a defined result.
@@ -382,7 +403,8 @@ TEST_F(ResizeJobTest, HugeGuardNeedsBothSidesAboveTheLimit)
     job.RunBatchJob();
     EXPECT_EQ(Host.LogAfterHeader(),
               (QStringList{QStringLiteral("WARNING! Huge image: ") + PathOf("square.jpg"),
-                           QStringLiteral("File resized and saved as: ") + OutputOf("wide.jpg")}));
+                           QStringLiteral("File resized and saved as: ") + OutputOf("wide.jpg"),
+                           QStringLiteral("Pictures saved: 1, skipped: 1, failed: 0")}));
 }
 
 TEST_F(ResizeJobTest, SaveFailureIsReportedAndLogged)
@@ -397,7 +419,7 @@ TEST_F(ResizeJobTest, SaveFailureIsReportedAndLogged)
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
     EXPECT_EQ(Messages.Messages()[0].Text, message);
-    EXPECT_EQ(Host.LogAfterHeader(), QStringList{message});
+    EXPECT_EQ(Host.LogAfterHeader(), (QStringList{message, QStringLiteral("Pictures saved: 0, skipped: 0, failed: 1")}));
     EXPECT_TRUE(QFileInfo(OutputOf("a.jpg")).isDir());
     EXPECT_EQ(QDir(FDir.path() + "/Output").entryList(QDir::Files | QDir::Hidden).size(), 0)
         << "no temporary file is left behind";
@@ -411,7 +433,8 @@ TEST_F(ResizeJobTest, SingleJobResizesTheCurrentEntry)
     TResizeJob job(Host);
     EXPECT_EQ(job.RunSingleJob(), JobEnd::Finished);
     EXPECT_TRUE(Host.Log[1].endsWith(QStringLiteral(" RESIZING SINGLE IMAGE")));
-    EXPECT_EQ(Host.LogAfterHeader(), QStringList{QStringLiteral("File resized and saved as: ") + OutputOf("a.jpg")});
+    EXPECT_EQ(Host.LogAfterHeader(), (QStringList{QStringLiteral("File resized and saved as: ") + OutputOf("a.jpg"),
+                                                  QStringLiteral("Pictures saved: 1, skipped: 0, failed: 0")}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Job done in \\d+(\\.\\d{1,2})? sec$"))
                     .match(Host.Statuses.last()).hasMatch());
     EXPECT_EQ(Host.EventRounds, 0) << "the single job does not process events";
@@ -435,6 +458,198 @@ TEST_F(ResizeJobTest, SingleJobOnADeletedFileShowsTheMessageAndNoHeader)
     job.RunSingleJob();
     ASSERT_FALSE(Messages.Messages().empty());
     EXPECT_EQ(Messages.Messages().back().Text, QStringLiteral("No file specified!"));
+}
+
+TEST_F(ResizeJobTest, ProgressIsShownBeforeEachPictureAndHiddenAtTheEnd)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("a.jpg"), 20, 20));
+    ASSERT_TRUE(WriteBytes(PathOf("b.jpg"), "broken"));
+    ASSERT_TRUE(WriteJpeg(PathOf("c.jpg"), 20, 20));
+    List({"a.jpg", "b.jpg", "c.jpg"});
+    QStringList progressAtEvents;
+    Host.OnProcessEvents = [&](int) { progressAtEvents << Host.Progress.last(); };
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.Progress, (QStringList{"0/3", "1/3", "2/3", "-1/3"}));
+    EXPECT_EQ(progressAtEvents, (QStringList{"0/3", "1/3", "2/3"})) << "shown before the window reacts";
+}
+
+// Within one job an output written by that job is never replaced; the later pictures keep
+// their own extension in the output name.
+TEST_F(ResizeJobTest, PicturesWithOneBaseNameAllKeepTheirOutputs)
+{
+    ASSERT_TRUE(WriteJpeg(PathOf("photo.jpg"), 40, 30));
+    ASSERT_TRUE(GradientPicture(60, 20).save(PathOf("photo.png")));
+    ASSERT_TRUE(GradientPicture(20, 60).save(PathOf("photo.bmp")));
+    List({"photo.jpg", "photo.png", "photo.bmp"});
+    const QString renamed = QStringLiteral("WARNING! Output name already used by this job, saved under another name: ");
+    const QStringList expected = {
+        QStringLiteral("File resized and saved as: ") + OutputOf("photo.jpg"),
+        renamed + OutputOf("photo.jpg"),
+        QStringLiteral("File resized and saved as: ") + OutputOf("photo.png.jpg"),
+        renamed + OutputOf("photo.jpg"),
+        QStringLiteral("File resized and saved as: ") + OutputOf("photo.bmp.jpg"),
+        QStringLiteral("Pictures saved: 3, skipped: 0, failed: 0"),
+    };
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(), expected);
+    EXPECT_EQ(QImage(OutputOf("photo.jpg")).size(), QSize(20, 15));
+    EXPECT_EQ(QImage(OutputOf("photo.png.jpg")).size(), QSize(30, 10));
+    EXPECT_EQ(QImage(OutputOf("photo.bmp.jpg")).size(), QSize(10, 30));
+
+    // The same batch again replaces the earlier run's outputs under the same names.
+    Host.Log = QStringList{"welcome", "site"};
+    job.RunBatchJob();
+    EXPECT_EQ(Host.LogAfterHeader(), expected);
+    EXPECT_EQ(QDir(FDir.path() + "/Output").entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QImage(OutputOf("photo.jpg")).size(), QSize(20, 15));
+
+    // Without overwriting, the earlier run's files are kept, each picture being refused.
+    Host.Log = QStringList{"welcome", "site"};
+    Host.Settings.Overwrite = false;
+    ASSERT_TRUE(WriteBytes(OutputOf("photo.jpg"), "earlier run"));
+    job.RunBatchJob();
+    const QString exists = QStringLiteral("WARNING! File already exists (not overwritten): ");
+    EXPECT_EQ(Host.LogAfterHeader(),
+              (QStringList{exists + OutputOf("photo.jpg"), exists + OutputOf("photo.jpg"), exists + OutputOf("photo.jpg"),
+                           QStringLiteral("Pictures saved: 0, skipped: 3, failed: 0")}));
+    EXPECT_EQ(quarn::testing::ReadBytes(OutputOf("photo.jpg")), QByteArray("earlier run"));
+}
+
+TEST_F(ResizeJobTest, AnOutputNameTakenTwiceGetsTheNextFreeNumber)
+{
+    // "photo.png.jpg" writes "photo.png.jpg" itself, so "photo.png" needs a third name.
+    ASSERT_TRUE(WriteJpeg(PathOf("photo.jpg"), 40, 30));
+    ASSERT_TRUE(WriteJpeg(PathOf("photo.png.jpg"), 20, 20));
+    ASSERT_TRUE(GradientPicture(60, 20).save(PathOf("photo.png")));
+    List({"photo.jpg", "photo.png.jpg", "photo.png"});
+    const struct {
+        bool AddFilterName;
+        const char *First, *Second, *Third;
+    } cases[] = {
+        {false, "photo.jpg", "photo.png.jpg", "photo.png (2).jpg"},
+        {true, "photo B-Spline.jpg", "photo.png B-Spline.jpg", "photo.png B-Spline (2).jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Third);
+        Host.Log = QStringList{"welcome", "site"};
+        Host.Settings.AddFilterName = c.AddFilterName;
+        TResizeJob job(Host);
+        job.RunBatchJob();
+        EXPECT_EQ(Host.LogAfterHeader(),
+                  (QStringList{QStringLiteral("File resized and saved as: ") + OutputOf(c.First),
+                               QStringLiteral("File resized and saved as: ") + OutputOf(c.Second),
+                               QStringLiteral("WARNING! Output name already used by this job, saved under another name: ") +
+                                   OutputOf(c.First),
+                               QStringLiteral("File resized and saved as: ") + OutputOf(c.Third),
+                               QStringLiteral("Pictures saved: 3, skipped: 0, failed: 0")}));
+        EXPECT_EQ(QImage(OutputOf(c.First)).size(), QSize(20, 15));
+        EXPECT_EQ(QImage(OutputOf(c.Second)).size(), QSize(10, 10));
+        EXPECT_EQ(QImage(OutputOf(c.Third)).size(), QSize(30, 10));
+    }
+}
+
+TEST_F(ResizeJobTest, APictureResizedOnItsOwnFollowsTheOverwriteRuleOnly)
+{
+    // The names a batch wrote bind that batch alone: the single-picture job afterwards
+    // replaces the batch's output of the same name.
+    ASSERT_TRUE(WriteJpeg(PathOf("photo.jpg"), 40, 30));
+    ASSERT_TRUE(GradientPicture(60, 20).save(PathOf("photo.png")));
+    List({"photo.jpg", "photo.png"});
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    Host.Current = "photo.png";
+    job.RunSingleJob();
+    EXPECT_EQ(Host.Log[Host.Log.size() - 2], QStringLiteral("File resized and saved as: ") + OutputOf("photo.jpg"));
+    EXPECT_EQ(QImage(OutputOf("photo.jpg")).size(), QSize(30, 10));
+}
+
+TEST_F(ResizeJobTest, AJpegWhoseDataEndsEarlyIsSavedWithAWarning)
+{
+    const QByteArray good = quarn::EncodeJpeg(GradientPicture(64, 48), 80).Data;
+    const qsizetype scan = good.indexOf("\xFF\xDA");
+    ASSERT_GT(scan, 0);
+    ASSERT_TRUE(WriteBytes(PathOf("cut.jpg"), good.left(scan + (good.size() - scan) / 2)));
+    ASSERT_TRUE(WriteJpeg(PathOf("whole.jpg"), 64, 48));
+    List({"cut.jpg", "whole.jpg"});
+
+    TResizeJob job(Host);
+    job.RunBatchJob();
+    const QStringList log = Host.LogAfterHeader();
+    ASSERT_EQ(log.size(), 4) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("WARNING! Picture data is damaged or ends early (")));
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("), resized as far as it could be read: ") + PathOf("cut.jpg")));
+    EXPECT_EQ(log[1], QStringLiteral("File resized and saved as: ") + OutputOf("cut.jpg"));
+    EXPECT_EQ(log[2], QStringLiteral("File resized and saved as: ") + OutputOf("whole.jpg")) << "a whole JPEG gets no warning";
+    EXPECT_EQ(log[3], QStringLiteral("Pictures saved: 2, skipped: 0, failed: 0"));
+    EXPECT_EQ(QImage(OutputOf("cut.jpg")).size(), QSize(32, 24));
+
+    const TDecodedPicture cut = DecodePictureByExtension(PathOf("cut.jpg"));
+    EXPECT_EQ(cut.Image.size(), QSize(64, 48));
+    EXPECT_FALSE(cut.WarningText.isEmpty());
+    EXPECT_TRUE(DecodePictureByExtension(PathOf("whole.jpg")).WarningText.isEmpty());
+}
+
+TEST_F(ResizeJobTest, AJobNeverStartsInsideARunningJob)
+{
+    ListFivePictures();
+    TResizeJob job(Host);
+    EXPECT_FALSE(job.IsRunning());
+    int nestedTries = 0;
+    const auto tryNested = [&] {
+        ++nestedTries;
+        EXPECT_TRUE(job.IsRunning());
+        const QStringList log = Host.Log;
+        const QStringList statuses = Host.Statuses;
+        const bool resizeEnabled = Host.ResizeEnabled;
+        const bool abortEnabled = Host.AbortEnabled;
+        const bool busy = Host.Busy;
+        EXPECT_EQ(job.RunBatchJob(), JobEnd::NotStarted);
+        EXPECT_EQ(job.RunSingleJob(), JobEnd::NotStarted);
+        // The refused start leaves the running job's window as it was.
+        EXPECT_EQ(Host.Log, log);
+        EXPECT_EQ(Host.Statuses, statuses);
+        EXPECT_EQ(Host.ResizeEnabled, resizeEnabled);
+        EXPECT_EQ(Host.AbortEnabled, abortEnabled);
+        EXPECT_EQ(Host.Busy, busy);
+        EXPECT_TRUE(job.IsRunning());
+    };
+
+    // F9 pressed while the batch processes events.
+    Host.OnProcessEvents = [&](int round) {
+        if (round == 2)
+            tryNested();
+    };
+    EXPECT_EQ(job.RunBatchJob(), JobEnd::Finished);
+    EXPECT_FALSE(job.IsRunning());
+    EXPECT_EQ(Host.Log.filter(QStringLiteral(" NEW BATCH JOB STARTED")).size(), 1);
+    EXPECT_EQ(Host.Log.last(), QStringLiteral("Pictures saved: 5, skipped: 0, failed: 0"));
+
+    // A double-click reaching the single-picture job while it shows its picture.
+    Host.OnProcessEvents = nullptr;
+    Host.OnShowPicture = tryNested;
+    Host.Current = "p0.jpg";
+    EXPECT_EQ(job.RunSingleJob(), JobEnd::Finished);
+    EXPECT_FALSE(job.IsRunning());
+    EXPECT_EQ(nestedTries, 2);
+}
+
+TEST(JobSummary, CountsAndPicturesNotReached)
+{
+    const struct {
+        TJobCounts Counts;
+        int Total;
+        const char *Expected;
+    } cases[] = {
+        {{3, 1, 0}, 4, "Pictures saved: 3, skipped: 1, failed: 0"},
+        {{0, 0, 0}, 0, "Pictures saved: 0, skipped: 0, failed: 0"},
+        {{2, 0, 1}, 7, "Pictures saved: 2, skipped: 0, failed: 1, not processed: 4"},
+        {{0, 0, 0}, 5, "Pictures saved: 0, skipped: 0, failed: 0, not processed: 5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TResizeJob::SummaryLine(c.Counts, c.Total), QString::fromLatin1(c.Expected));
 }
 
 TEST(PicturePrefetch, GivesThePictureAskedFor)

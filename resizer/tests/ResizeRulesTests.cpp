@@ -112,3 +112,30 @@ TEST(OutputPath, NameWithoutExtensionOptionalFilterAndLowerCaseJpg)
                   QString::fromUtf8(c.Expected));
     }
 }
+
+TEST(OutputPath, CandidatesKeepThePicturesOwnExtensionThenNumber)
+{
+    const struct {
+        const char *Picture;
+        bool AddFilterName;
+        int Attempt;
+        const char *Expected;
+    } cases[] = {
+        {"/p/photo.png", false, 0, "/p/Output/photo.jpg"},
+        {"/p/photo.png", false, 1, "/p/Output/photo.png.jpg"},
+        {"/p/photo.png", false, 2, "/p/Output/photo.png (2).jpg"},
+        {"/p/photo.png", false, 3, "/p/Output/photo.png (3).jpg"},
+        {"/p/photo.png", true, 0, "/p/Output/photo B-Spline.jpg"},
+        {"/p/photo.png", true, 1, "/p/Output/photo.png B-Spline.jpg"},
+        {"/p/photo.png", true, 2, "/p/Output/photo.png B-Spline (2).jpg"},
+        {"/p/photo.final.JPEG", false, 1, "/p/Output/photo.final.JPEG.jpg"},
+        {"/p/noextension", false, 1, "/p/Output/noextension.jpg"},
+    };
+    for (const auto &c : cases) {
+        TResizeSettings settings;
+        settings.AddFilterName = c.AddFilterName;
+        EXPECT_EQ(OutputPathCandidate(QStringLiteral("/p/Output/"), QString::fromUtf8(c.Picture), settings, c.Attempt),
+                  QString::fromUtf8(c.Expected))
+            << c.Picture << " " << c.Attempt;
+    }
+}
