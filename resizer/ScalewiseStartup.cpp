@@ -96,6 +96,9 @@ void TScalewiseWindow::LoadSettings()
         },
         [](const quarn::TSettingKey &) { return quarn::AppFolder(); });
     // A hand-edited file may turn every mode off: the first mode, set at creation, then stays.
+    // Without a hint mode the hints show as tool-tips.
+    if (!Shell->radHintsOff->isChecked() && !Shell->radHintsStatBar->isChecked())
+        Shell->radHintsTooltips->setChecked(true);
     // The tenths box steps one past each end, so its roll-over can carry into the whole part.
     spnZecimal->setRange(ZecimalBoxMinimum, ZecimalBoxMaximum);
     // A filter index outside the list gives the default filter, not the nearest one.

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -131,7 +132,13 @@ TScalewiseWindow::TScalewiseWindow(QWidget *parent) : QMainWindow(parent), FJob(
     splitter->addWidget(tabPages);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
-    setCentralWidget(central);
+    // On a small screen or at a large scale the window may be smaller than its controls need;
+    // the area then scrolls, so every control stays reachable.
+    auto *scroller = new QScrollArea(this);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(central);
+    setCentralWidget(scroller);
 
     lblStatus = new QLabel(this);
     statusBar()->addWidget(lblStatus, 1);
@@ -259,7 +266,10 @@ QWidget *TScalewiseWindow::BuildFilePanel()
     lstFiles->SetShowGlyphs(true);
     lstFiles->SetAttributes(lstFiles->Attributes() | quarn::TFileAttribute::Hidden);
     lstFiles->SetMask(PictureMask(FileTypeList[0].Type));
-    lstFiles->OnClick = [this](quarn::TQuarnFileList *) { Guarded([this] { lstFilesSelectionChange(); }); };
+    // Scalewise's form: every mouse release over the list tells the window, also on the entry
+    // that is current already.
+    lstFiles->SetForm(quarn::TFileListForm::NotifyEveryRelease);
+    lstFiles->OnSelectChaged = [this](quarn::TQuarnFileList *, int) { Guarded([this] { lstFilesSelectionChange(); }); };
     lstFiles->OnDblClick = [this](quarn::TQuarnFileList *) { Guarded([this] { lstFilesDoubleClick(); }); };
     layout->addWidget(lstFiles, 1);
     layout->addWidget(ButtonFor(actRefresh, panel));

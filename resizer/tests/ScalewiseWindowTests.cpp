@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "FakeUpdatePage.h"
 #include "ProgramShell.h"
+#include "PicturePreview.h"
 #include "QuarnFileList.h"
 #include "ScalewiseSettings.h"
 #include "ShellRoutines.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QSpinBox>
@@ -315,7 +319,7 @@ TEST_F(ScalewiseWindowTest, ControlReactions)
     Window->radModes[2]->click();
     for (const auto &[width, height] : {std::pair{200, 150}, {1366, 1024}, {11, 10}, {10, 10}}) {
         Window->spnWidth->setValue(width);
-        QTest::mouseClick(Window->btnFourThirds, Qt::LeftButton);
+        Window->btnFourThirds->click();
         EXPECT_EQ(Window->spnHeight->value(), height) << width;
     }
 
@@ -472,6 +476,68 @@ TEST_F(ScalewiseWindowTest, TerminationSignalClosesAndSaves)
     ::raise(SIGTERM);
     EXPECT_TRUE(RunEventsUntil([&] { return !Window->isVisible(); }));
     EXPECT_TRUE(FileText(SettingsFile()).contains(QStringLiteral("trkQuality=66")));
+}
+
+TEST_F(ScalewiseWindowTest, FolderBoxPreviewAndProgress)
+{
+    // Typing leaves the text as typed; the separator comes when editing ends.
+    Window->edtPath->setFocus();
+    Window->edtPath->clear();
+    QTest::keyClicks(Window->edtPath, FDir.path());
+    EXPECT_EQ(Window->edtPath->text(), FDir.path());
+    EXPECT_EQ(Window->lstFiles->Count(), 3);
+    Window->edtPath->clearFocus();
+    QTest::keyClick(Window->edtPath, Qt::Key_Return);
+    EXPECT_EQ(Window->edtPath->text(), FDir.path() + u'/');
+    Window->edtPath->setText(FDir.path() + QStringLiteral("/nowhere"));
+    EXPECT_EQ(Window->edtPath->palette().color(QPalette::Base), QColor(255, 120, 0));
+    Window->SetFolderText(FDir.path());
+    EXPECT_EQ(Window->edtPath->palette().color(QPalette::Base), QColor(165, 193, 159));
+
+    // A picture that cannot be shown clears the preview; it never keeps the last picture.
+    {
+        QFile broken(FDir.filePath(QStringLiteral("zz-broken.jpg")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+    }
+    Window->lstFiles->Reread();
+    const auto click = [this](int row) {
+        const QRect rect = Window->lstFiles->visualRect(Window->lstFiles->model()->index(row, 0));
+        QTest::mouseClick(Window->lstFiles->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    click(0);
+    EXPECT_FALSE(Window->imgPreview->Picture().isNull());
+    click(3);
+    EXPECT_TRUE(Window->imgPreview->Picture().isNull());
+    EXPECT_EQ(Window->StatusText(), QStringLiteral("Cannot load image: ") + FDir.path() + QStringLiteral("/zz-broken.jpg"));
+
+    // The job shows how far it is beside the status text.
+    Window->lstFiles->selectAll();
+    QString progress;
+    QTimer::singleShot(0, Window.get(), [this, &progress] {
+        if (Window->lblProgress->isVisible())
+            progress = Window->lblProgress->text();
+    });
+    QTest::keyClick(Window.get(), Qt::Key_F9);
+    EXPECT_TRUE(progress.endsWith(QStringLiteral(" of 4"))) << progress.toStdString();
+    EXPECT_FALSE(Window->lblProgress->isVisible());
+}
+
+TEST_F(ScalewiseWindowTest, TheWindowFitsTheScreen)
+{
+    // A stored size larger than the screen is cut to its available area.
+    Window.reset();
+    WriteFileText(SettingsFile(), QStringLiteral("[WindowState]\nLeft=0\nTop=0\nWidth=9000\nHeight=9000\n"));
+    Window = std::make_unique<TScalewiseWindow>();
+    Window->show();
+    const QRect available = Window->screen()->availableGeometry();
+    EXPECT_LE(Window->width(), available.width());
+    EXPECT_LE(Window->height(), available.height());
+    // At a small size the controls scroll instead of falling off the window.
+    Window->resize(500, 300);
+    auto *scroller = qobject_cast<QScrollArea *>(Window->centralWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->widgetResizable());
 }
 
 int main(int argc, char **argv)
