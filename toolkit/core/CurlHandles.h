@@ -23,6 +23,29 @@ struct TCurlMultiDeleter {
 using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
 using TCurlMulti = std::unique_ptr<CURLM, TCurlMultiDeleter>;
 
+// Adds an easy handle to a multi handle for its lifetime and removes it on every way out of a
+// transfer.
+class TCurlMultiAttachment {
+public:
+    TCurlMultiAttachment(CURLM *multi, CURL *easy) : FMulti(multi), FEasy(easy)
+    {
+        FAttached = curl_multi_add_handle(multi, easy) == CURLM_OK;
+    }
+    ~TCurlMultiAttachment()
+    {
+        if (FAttached)
+            curl_multi_remove_handle(FMulti, FEasy);
+    }
+    TCurlMultiAttachment(const TCurlMultiAttachment &) = delete;
+    TCurlMultiAttachment &operator=(const TCurlMultiAttachment &) = delete;
+    bool Attached() const { return FAttached; }
+
+private:
+    CURLM *FMulti;
+    CURL *FEasy;
+    bool FAttached = false;
+};
+
 // The most redirects a fetch follows; one more is a failure.
 inline constexpr long MaxHttpRedirects = 5;
 

@@ -240,28 +240,6 @@ private:
         QString Error;
     };
 
-    // Removes the easy handle from the multi handle on every way out of an attempt.
-    class TAttachment {
-    public:
-        TAttachment(CURLM *multi, CURL *easy) : FMulti(multi), FEasy(easy)
-        {
-            FAttached = curl_multi_add_handle(multi, easy) == CURLM_OK;
-        }
-        ~TAttachment()
-        {
-            if (FAttached)
-                curl_multi_remove_handle(FMulti, FEasy);
-        }
-        TAttachment(const TAttachment &) = delete;
-        TAttachment &operator=(const TAttachment &) = delete;
-        bool Attached() const { return FAttached; }
-
-    private:
-        CURLM *FMulti;
-        CURL *FEasy;
-        bool FAttached = false;
-    };
-
     static size_t WriteBody(char *data, size_t size, size_t count, void *session);
     TAttempt RunAttempt(const QByteArray &address, const TTransferProgress &progress);
     bool WaitBeforeRetry(curl_off_t retryAfter, const TTransferProgress &progress);
@@ -322,7 +300,7 @@ THttpFileTransfer::TSession::TAttempt THttpFileTransfer::TSession::RunAttempt(co
     CURL *easy = FEasy.get();
     curl_easy_setopt(easy, CURLOPT_URL, address.constData());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, FUserAgent.isEmpty() ? nullptr : FUserAgent.constData());
-    TAttachment attachment(FMulti.get(), easy);
+    TCurlMultiAttachment attachment(FMulti.get(), easy);
     if (!attachment.Attached()) {
         attempt.Error = QStringLiteral("Cannot start the transfer");
         return attempt;

@@ -279,35 +279,13 @@ size_t WriteBody(char *data, size_t size, size_t count, void *target)
     }
 }
 
-// Removes the easy handle from the multi handle on every way out of a transfer.
-class TAttachment {
-public:
-    TAttachment(CURLM *multi, CURL *easy) : FMulti(multi), FEasy(easy)
-    {
-        FAttached = curl_multi_add_handle(multi, easy) == CURLM_OK;
-    }
-    ~TAttachment()
-    {
-        if (FAttached)
-            curl_multi_remove_handle(FMulti, FEasy);
-    }
-    TAttachment(const TAttachment &) = delete;
-    TAttachment &operator=(const TAttachment &) = delete;
-    bool Attached() const { return FAttached; }
-
-private:
-    CURLM *FMulti;
-    CURL *FEasy;
-    bool FAttached = false;
-};
-
 enum class TTransferEnd { Finished, Stopped, Broken };
 
 // Runs the transfer of `easy` until it ends or `stop` is set. `code` is libcurl's result of a
 // finished transfer.
 TTransferEnd RunTransfer(CURLM *multi, CURL *easy, const std::atomic<bool> &stop, CURLcode &code)
 {
-    const TAttachment attachment(multi, easy);
+    const TCurlMultiAttachment attachment(multi, easy);
     if (!attachment.Attached())
         return TTransferEnd::Broken;
     for (;;) {

@@ -1,3 +1,4 @@
+#include "IniFixture.h"
 #include "InternetLabel.h"
 #include "MessageRecorder.h"
 #include "ProgramShell.h"
@@ -41,6 +42,7 @@
 #include <optional>
 #include <stdexcept>
 
+using quarn::testing::TIniFixture;
 using namespace quarn;
 using quarn::testing::TScopedEnvironment;
 
@@ -131,23 +133,6 @@ void HideToolTip()
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
-// A settings file with `text` in its own folder.
-struct TIniFixture {
-    explicit TIniFixture(const QByteArray &text = {})
-    {
-        EXPECT_TRUE(Folder.isValid());
-        if (!text.isNull()) {
-            QFile file(FileName());
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        }
-        Ini = std::make_unique<TQuarnIniFile>(FileName());
-    }
-    QString FileName() const { return Folder.filePath(QStringLiteral("Program.ini")); }
-
-    QTemporaryDir Folder;
-    std::unique_ptr<TQuarnIniFile> Ini;
-};
 
 // HOME and XDG_CONFIG_HOME in a temporary folder, so the desktop and the autostart folder are
 // the test's own.

@@ -1,3 +1,4 @@
+#include "IniFixture.h"
 #include "QuarnIniFile.h"
 #include "SettingsBinding.h"
 #include "SettingsKeys.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+using quarn::testing::TIniFixture;
 using namespace quarn;
 
 namespace {
@@ -89,23 +91,6 @@ struct TControls {
     QPushButton *Shortcut;
 };
 
-// A settings file with `text` in a temporary folder.
-struct TIniFixture {
-    explicit TIniFixture(const QByteArray &text = {})
-    {
-        EXPECT_TRUE(Folder.isValid());
-        if (!text.isNull()) {
-            QFile file(FileName());
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        }
-        Ini = std::make_unique<TQuarnIniFile>(FileName());
-    }
-    QString FileName() const { return Folder.filePath(QStringLiteral("Program.ini")); }
-
-    QTemporaryDir Folder;
-    std::unique_ptr<TQuarnIniFile> Ini;
-};
 
 QStringList Keys(const std::vector<const TSettingKey *> &rows)
 {
