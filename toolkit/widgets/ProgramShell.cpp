@@ -52,29 +52,23 @@ constexpr int NoLimit = std::numeric_limits<int>::max();
 
 // The shell's settings, in the order of the shell's table. The two programs differ only in the
 // hide-hint time used when the key is missing.
-constexpr std::array<TSettingKey, 9> SortlaneSettingRows = {{
-    {"Settings", "radHintsOff", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "radHintsTooltips", TSettingKind::Boolean, 1, 0, 1},
-    {"Settings", "radHintsStatBar", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "spnHideHint", TSettingKind::Integer, 2800, 800, 20000},
-    {"Settings", "chkAutoStartUp", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "chkSkins", TSettingKind::Boolean, 1, 0, 1},
-    {"Settings", "chkSounds", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "spnOpacity", TSettingKind::Integer, 255, 30, 255},
-    {"Settings", "chkTrayIcon", TSettingKind::Boolean, 1, 0, 1},
-}};
+constexpr std::array<TSettingKey, 9> ShellSettingRows(int hideHintDefault)
+{
+    return {{
+        {"Settings", "radHintsOff", TSettingKind::Boolean, 0, 0, 1},
+        {"Settings", "radHintsTooltips", TSettingKind::Boolean, 1, 0, 1},
+        {"Settings", "radHintsStatBar", TSettingKind::Boolean, 0, 0, 1},
+        {"Settings", "spnHideHint", TSettingKind::Integer, hideHintDefault, 800, 20000},
+        {"Settings", "chkAutoStartUp", TSettingKind::Boolean, 0, 0, 1},
+        {"Settings", "chkSkins", TSettingKind::Boolean, 1, 0, 1},
+        {"Settings", "chkSounds", TSettingKind::Boolean, 0, 0, 1},
+        {"Settings", "spnOpacity", TSettingKind::Integer, 255, 30, 255},
+        {"Settings", "chkTrayIcon", TSettingKind::Boolean, 1, 0, 1},
+    }};
+}
 
-constexpr std::array<TSettingKey, 9> ScalewiseSettingRows = {{
-    {"Settings", "radHintsOff", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "radHintsTooltips", TSettingKind::Boolean, 1, 0, 1},
-    {"Settings", "radHintsStatBar", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "spnHideHint", TSettingKind::Integer, 3100, 800, 20000},
-    {"Settings", "chkAutoStartUp", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "chkSkins", TSettingKind::Boolean, 1, 0, 1},
-    {"Settings", "chkSounds", TSettingKind::Boolean, 0, 0, 1},
-    {"Settings", "spnOpacity", TSettingKind::Integer, 255, 30, 255},
-    {"Settings", "chkTrayIcon", TSettingKind::Boolean, 1, 0, 1},
-}};
+constexpr std::array<TSettingKey, 9> SortlaneSettingRows = ShellSettingRows(2800);
+constexpr std::array<TSettingKey, 9> ScalewiseSettingRows = ShellSettingRows(3100);
 
 // The window placement. Positions may be negative on a desktop whose screens lie left of or
 // above the primary one; a window narrower or lower than 100 pixels cannot be used.
