@@ -3,11 +3,13 @@
 #include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "GuardedReaction.h"
+#include "InternetLabel.h"
 #include "HttpDownload.h"
 #include "Messages.h"
 #include "ShellRoutines.h"
 #include "RichLog.h"
 #include "TextRoutines.h"
+#include "WebAddresses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -57,6 +60,7 @@ constexpr char16_t SampleKeyNote[] =
     u"Please get your own free API key from Flickr.";
 
 constexpr char16_t DownloadFolderName[] = u"download";
+constexpr char16_t ShortProductName[] = u"Pixhaul";
 constexpr char16_t InstalledDownloadFolder[] = u"/Pixhaul/";
 constexpr char16_t FirstLogLine[] = u"Log";
 constexpr char16_t NoteDownloadText[] =
@@ -78,6 +82,22 @@ QString Text(const char16_t *text)
 
 } // namespace
 
+QStringList UsageText()
+{
+    return {
+        QStringLiteral("HOW TO  USE IT"),
+        QString(),
+        QStringLiteral("Enter the search text and press 'Search'."),
+        QStringLiteral("Click an image to enlarge it AND to download it to disk. When viewing and image, hit the "
+                       "PREVIOUS button to return to the main page."),
+        QStringLiteral("Click the 'Download all' button to download all images returned by your search "
+                       "(attention there might be thousands of images)."),
+        QStringLiteral("Click the 'Download this page' button to download only images in the current page."),
+        QString(),
+        QStringLiteral("Use the 'Show only pictures with resolution over' checkbox to filter out low resolution images."),
+    };
+}
+
 QString DefaultOutputFolder()
 {
     if (quarn::CanWriteTo(quarn::AppFolder()))
@@ -95,6 +115,7 @@ TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
     pgCrtl->addTab(BuildWallpapersTab(), QStringLiteral("Wallpapers"));
     pgCrtl->addTab(BuildLogTab(), QStringLiteral("Log"));
     pgCrtl->addTab(BuildSettingsTab(), QStringLiteral("Settings"));
+    pgCrtl->addTab(BuildAboutTab(), QStringLiteral("About"));
     setCentralWidget(pgCrtl);
 
     FStatusLabel = new QLabel(QStringLiteral("Ready..."), this);
@@ -125,10 +146,7 @@ TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
 TfrmFlickr::~TfrmFlickr()
 {
     qApp->removeEventFilter(this);
-    FormDestroy();
-    // The view and its page go before the profile they use.
-    delete WebBrowser;
-    WebBrowser = nullptr;
+    quarn::Guarded([this] { FormDestroy(); });
 }
 
 QWidget *TfrmFlickr::BuildWallpapersTab()
@@ -139,6 +157,7 @@ QWidget *TfrmFlickr::BuildWallpapersTab()
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("  Search:")));
     edtSearch = new QLineEdit(Text(DefaultSearchText));
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setToolTip(QStringLiteral("Search for images"));
     bar->addWidget(edtSearch, 1);
     btnSearch = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Search"));
@@ -166,6 +185,7 @@ QWidget *TfrmFlickr::BuildWallpapersTab()
 
     auto *filter = new QHBoxLayout;
     chkResFilter = new QCheckBox(QStringLiteral("Show only pictures with resolution over:"));
+    chkResFilter->setObjectName(QStringLiteral("chkResFilter"));
     chkResFilter->setToolTip(QStringLiteral("This filters out the low resolution images."));
     filter->addWidget(chkResFilter);
     spnMinResWidth = new QSpinBox;
@@ -173,6 +193,8 @@ QWidget *TfrmFlickr::BuildWallpapersTab()
     lblResolutionX = new QLabel(QStringLiteral("x"));
     spnMinResHeight = new QSpinBox;
     spnMinResHeight->setToolTip(QStringLiteral("Height"));
+    spnMinResWidth->setObjectName(QStringLiteral("spnMinResWidth"));
+    spnMinResHeight->setObjectName(QStringLiteral("spnMinResHeight"));
     for (QSpinBox *spin : {spnMinResWidth, spnMinResHeight})
         spin->setRange(MinResolution, MaxResolution);
     spnMinResWidth->setValue(DesignMinWidth);
@@ -222,11 +244,17 @@ QWidget *TfrmFlickr::BuildSettingsTab()
     auto *outputRow = new QHBoxLayout;
     auto *outputLabel = new QLabel(QStringLiteral("Output folder"));
     edtOutput = new QLineEdit(DefaultOutputFolder());
+    edtOutput->setObjectName(QStringLiteral("edtOutput"));
     outputLabel->setBuddy(edtOutput);
     outputRow->addWidget(outputLabel);
     outputRow->addWidget(edtOutput, 1);
+    btnBrowser = new QPushButton(QStringLiteral("Browse"));
+    btnBrowser->setToolTip(QStringLiteral("Browse for the output folder"));
+    connect(btnBrowser, &QPushButton::clicked, this, [this] { Guarded(&TfrmFlickr::btnBrowserClick); });
+    outputRow->addWidget(btnBrowser);
     downloadLayout->addLayout(outputRow);
     chkOverwrite = new QCheckBox(QStringLiteral("Overwrite existing images"));
+    chkOverwrite->setObjectName(QStringLiteral("chkOverwrite"));
     downloadLayout->addWidget(chkOverwrite);
     lblNoteDownload = new QLabel(Text(NoteDownloadText));
     lblNoteDownload->setWordWrap(true);
@@ -248,25 +276,32 @@ QWidget *TfrmFlickr::BuildSettingsTab()
     lblSampleKey->setAlignment(Qt::AlignCenter);
     lblSampleKey->setWordWrap(true);
     groupLayout->addWidget(lblSampleKey);
+    lblInternet = new quarn::TInternetLabel(QStringLiteral("Learn More"));
+    lblInternet->SetLinkHint(true);
+    lblInternet->SetLink(quarn::WebAddress(quarn::TWebItem::ProductPage, Text(ShortProductName)));
+    lblInternet->setAlignment(Qt::AlignCenter);
+    groupLayout->addWidget(lblInternet);
     layout->addWidget(group);
     layout->addStretch(1);
     return tabSettings;
 }
 
-void TfrmFlickr::FormCreate()
+QWidget *TfrmFlickr::BuildAboutTab()
 {
-    CurPage = 0;
-    AppDataFolder = quarn::UserDataFolder(Text(ProductName));
-    AppTempFolder = AppDataFolder + Text(TempFolderName);
-    quarn::MakeFolderMsg(AppTempFolder);
-    WriteHtmlTemplates(AppDataFolder);
-}
-
-void TfrmFlickr::FormDestroy()
-{
-    StopDownload();
-    SetStatus(QStringLiteral("Operation canceled"));
-    quarn::DeleteFolder(AppTempFolder);
+    tabAbout = new QWidget;
+    auto *layout = new QVBoxLayout(tabAbout);
+    lblHomePage = new quarn::TInternetLabel(QStringLiteral("Home page"));
+    QFont bold = lblHomePage->font();
+    bold.setBold(true);
+    lblHomePage->setFont(bold);
+    lblHomePage->SetLinkHint(true);
+    layout->addWidget(lblHomePage);
+    lblVersion = new QLabel;
+    layout->addWidget(lblVersion);
+    mmoInfo = new QPlainTextEdit(UsageText().join(u'\n'));
+    mmoInfo->setReadOnly(true);
+    layout->addWidget(mmoInfo, 1);
+    return tabAbout;
 }
 
 void TfrmFlickr::closeEvent(QCloseEvent *event)

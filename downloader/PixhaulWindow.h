@@ -7,6 +7,7 @@
 // the window wires the controls to them and owns enabling, cursor, status line and messages.
 
 #include "PictureDownload.h"
+#include "PixhaulSettings.h"
 #include "ResultPages.h"
 
 #include "ActionGuard.h"
@@ -20,6 +21,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -28,18 +30,21 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace quarn {
+class TInternetLabel;
 class TRichLog;
-}
+} // namespace quarn
 
 namespace pixhaul {
 
 inline constexpr char16_t ProductName[] = u"Lumora Pixhaul";
-inline constexpr char16_t SampleApiKey[] = u"5c1e7a90b3d24f68a0e9c7b21d3f4a56";
 
 // The output folder when no other is set: "download" beside the program when that folder can be
 // written, else the user's pictures folder + "/Pixhaul/" (an installed program's folder is not
 // writable).
 QString DefaultOutputFolder();
+
+// The "About" tab's usage text, line by line.
+QStringList UsageText();
 
 class TfrmFlickr final : public QMainWindow, private TDownloadHost {
     Q_OBJECT
@@ -61,6 +66,7 @@ public:
     void btnNextClick();
     void btnPreviousClick();
     void chkResFilterClick();
+    void btnBrowserClick();
     void btnDownloadPageClick();
     void btnDownAllClick();
     void btnStopClick();
@@ -106,8 +112,14 @@ public:
     QWidget *tabLog = nullptr;
     quarn::TRichLog *Log = nullptr;
     QLineEdit *edtOutput = nullptr;
+    QPushButton *btnBrowser = nullptr;
     QCheckBox *chkOverwrite = nullptr;
     QLabel *lblNoteDownload = nullptr;
+    quarn::TInternetLabel *lblInternet = nullptr;
+    QWidget *tabAbout = nullptr;
+    quarn::TInternetLabel *lblHomePage = nullptr;
+    QLabel *lblVersion = nullptr;
+    QPlainTextEdit *mmoInfo = nullptr;
     QProgressBar *ProgressBar = nullptr;
 
 signals:
@@ -122,6 +134,11 @@ private:
     QWidget *BuildWallpapersTab();
     QWidget *BuildLogTab();
     QWidget *BuildSettingsTab();
+    QWidget *BuildAboutTab();
+    // The settings file, read once at start-up and written once at shut-down.
+    QString SettingsFileName() const;
+    void LoadSettings();
+    void SaveSettings();
     void ShowViewMenu(const QPoint &position);
     // Builds and shows result page CurPage, or a message page when it cannot be had.
     void ShowResultPage();

@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 #include "PixhaulWindow.h"
 #include "ProgramFlavour.h"
+#include "ProgramShell.h"
 #include "Questions.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
         const QStringList words = QApplication::arguments().mid(1);
         quarn::InstallMessageBoxHandler();
         quarn::InstallQuestionBoxHandler();
+        // A session that ends by a signal closes the window normally, so the settings are saved.
+        quarn::CloseWindowsOnTerminationSignals();
         pixhaul::TfrmFlickr window;
         window.show();
         window.SearchOnStart(words);

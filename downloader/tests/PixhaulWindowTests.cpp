@@ -4,6 +4,7 @@
 #include "ScopedEnvironment.h"
 
 #include "FileUtilities.h"
+#include "ProgramShell.h"
 #include "RichLog.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -222,6 +225,17 @@ TEST_F(PixhaulWindowTest, StartUpStateFoldersAndFilterBox)
     EXPECT_EQ(window.pgCrtl->tabText(0), QStringLiteral("Wallpapers"));
     EXPECT_EQ(window.pgCrtl->tabText(1), QStringLiteral("Log"));
     EXPECT_EQ(window.pgCrtl->tabText(2), QStringLiteral("Settings"));
+    EXPECT_EQ(window.pgCrtl->tabText(3), QStringLiteral("About"));
+    EXPECT_EQ(window.lblVersion->text(), QStringLiteral("Version 1.7.0"));
+    EXPECT_EQ(window.mmoInfo->toPlainText().split(u'\n'), UsageText());
+    EXPECT_EQ(window.mmoInfo->toPlainText().split(u'\n').first(), QStringLiteral("HOW TO  USE IT"));
+    // First start: the defaults of the settings table.
+    EXPECT_EQ(window.edtSearch->text(), QStringLiteral("autumn"));
+    EXPECT_FALSE(window.chkResFilter->isChecked());
+    EXPECT_EQ(window.spnMinResWidth->value(), 800);
+    EXPECT_EQ(window.spnMinResHeight->value(), 600);
+    EXPECT_FALSE(window.spnMinResWidth->isEnabled());
+    EXPECT_TRUE(window.Label2->isVisible());
     EXPECT_EQ(window.Log->toPlainText(), QStringLiteral("Log"));
     EXPECT_EQ(window.edtOutput->text(), DefaultOutputFolder());
     EXPECT_FALSE(window.chkOverwrite->isChecked());
@@ -243,7 +257,8 @@ TEST_F(PixhaulWindowTest, StartUpStateFoldersAndFilterBox)
 
     FWindow.reset();
     EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("Temp")));
-    EXPECT_TRUE(QFileInfo::exists(dataFolder + QStringLiteral("loading.html")));
+    for (const char *name : {"loading.html", "genericmsg.html", "loading.gif", "Lumora Pixhaul.ini"})
+        EXPECT_TRUE(QFileInfo::exists(dataFolder + QString::fromLatin1(name))) << name;
     EXPECT_TRUE(Messages.Messages().empty());
 }
 
@@ -459,6 +474,8 @@ TEST_F(PixhaulWindowTest, FailedSearches)
         Messages.Clear();
         FWindow.reset();
         TfrmFlickr &window = Window();
+        // The previous case's window saved its key at shut-down.
+        window.edtFlikrAPI->setText(QString::fromUtf16(SampleApiKey));
         // A successful search first, so the outcome's effect on the buttons shows.
         PointAt(FService->RestUrl, FService->StaticUrl);
         Search(QStringLiteral("wallpaper"));
@@ -735,6 +752,96 @@ TEST_F(PixhaulDownloadTest, ClosingDuringARunStopsItFirst)
     EXPECT_TRUE(FilesIn(Output()).isEmpty());
     EXPECT_FALSE(window.IsBusy());
     FWindow.reset();
+}
+
+namespace {
+
+QString SettingsText(const QString &home)
+{
+    QFile file(home + QStringLiteral("/config/Lumora Pixhaul/Lumora Pixhaul.ini"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WriteSettings(const QString &home, const QByteArray &text)
+{
+    QDir().mkpath(home + QStringLiteral("/config/Lumora Pixhaul"));
+    QFile file(home + QStringLiteral("/config/Lumora Pixhaul/Lumora Pixhaul.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+} // namespace
+
+TEST_F(PixhaulWindowTest, SettingsAreReadAndWrittenWithEveryKey)
+{
+    // The two minimum-size fields are read twice; the "Download" values stay. A stored height
+    // below the window's minimum gives the minimum.
+    WriteSettings(FHome.path(), "[Window]\nTop=40\nLeft=30\nHeight=300\nWidth=700\n"
+                                "[Search]\nspnMinResWidth=1920\nspnMinResHeight=1200\nchkResFilter=1\nedtSearch=lake night\n"
+                                "[Download]\nspnMinResWidth=1280\nspnMinResHeight=900\nchkOverwrite=1\nedtOutput=/pictures/\n"
+                                "[Key]\nAPIKey=0123456789abcdef0123456789abcdef\n[Mine]\nkept=1\n");
+    TfrmFlickr &window = Window();
+    EXPECT_EQ(window.spnMinResWidth->value(), 1280);
+    EXPECT_EQ(window.spnMinResHeight->value(), 900);
+    EXPECT_TRUE(window.chkResFilter->isChecked());
+    EXPECT_TRUE(window.spnMinResWidth->isEnabled());
+    EXPECT_FALSE(window.Label2->isVisible());
+    EXPECT_EQ(window.edtSearch->text(), QStringLiteral("lake night"));
+    EXPECT_TRUE(window.chkOverwrite->isChecked());
+    EXPECT_EQ(window.edtOutput->text(), QStringLiteral("/pictures/"));
+    EXPECT_EQ(window.edtFlikrAPI->text(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(window.height(), 454);
+    EXPECT_EQ(window.width(), 700);
+
+    // Everything is written back at shut-down, in the order of the sections and keys.
+    window.edtSearch->setText(QStringLiteral("snow"));
+    window.spnMinResWidth->setValue(1600);
+    window.chkOverwrite->setChecked(false);
+    FWindow.reset();
+    const QString text = SettingsText(FHome.path());
+    const QStringList expected = {
+        QStringLiteral("[Window]"), QStringLiteral("Top="), QStringLiteral("Left="), QStringLiteral("Height=454"),
+        QStringLiteral("Width=700"), QStringLiteral("[Search]"), QStringLiteral("spnMinResWidth=1600"),
+        QStringLiteral("spnMinResHeight=900"), QStringLiteral("chkResFilter=1"), QStringLiteral("edtSearch=snow"),
+        QStringLiteral("[Download]"), QStringLiteral("spnMinResWidth=1600"), QStringLiteral("spnMinResHeight=900"),
+        QStringLiteral("chkOverwrite=0"), QStringLiteral("edtOutput=/pictures/"), QStringLiteral("[Key]"),
+        QStringLiteral("APIKey=0123456789abcdef0123456789abcdef"), QStringLiteral("[Mine]"), QStringLiteral("kept=1"),
+    };
+    qsizetype at = 0;
+    for (const QString &part : expected) {
+        const qsizetype found = text.indexOf(part, at);
+        EXPECT_GE(found, 0) << part.toStdString() << "\n" << text.toStdString();
+        if (found >= 0)
+            at = found;
+    }
+    // A new window reads what the old one wrote.
+    TfrmFlickr &again = Window();
+    EXPECT_EQ(again.edtSearch->text(), QStringLiteral("snow"));
+    EXPECT_EQ(again.spnMinResWidth->value(), 1600);
+    EXPECT_FALSE(again.chkOverwrite->isChecked());
+}
+
+TEST_F(PixhaulWindowTest, ValuesOutOfRangeAndAPositionOnNoScreen)
+{
+    WriteSettings(FHome.path(), "[Window]\nTop=-90000\nLeft=-90000\nHeight=600\nWidth=800\n"
+                                "[Download]\nspnMinResWidth=99999\nspnMinResHeight=0\n");
+    TfrmFlickr &window = Window();
+    EXPECT_EQ(window.spnMinResWidth->value(), 6000);
+    EXPECT_EQ(window.spnMinResHeight->value(), 1);
+    // The window is not put where nobody could reach it.
+    EXPECT_NE(QGuiApplication::screenAt(window.frameGeometry().center()), nullptr);
+}
+
+TEST_F(PixhaulWindowTest, TerminationSignalClosesTheWindowAndItsSettingsAreSaved)
+{
+    quarn::CloseWindowsOnTerminationSignals();
+    TfrmFlickr &window = Window();
+    window.edtSearch->setText(QStringLiteral("harbour"));
+    ::raise(SIGTERM);
+    ASSERT_TRUE(RunEventsUntil([&] { return !window.isVisible(); }, ViewWaitMilliseconds));
+    // The program's window is destroyed once its event loop ends; that saves.
+    FWindow.reset();
+    EXPECT_TRUE(SettingsText(FHome.path()).contains(QStringLiteral("edtSearch=harbour")));
 }
 
 int main(int argc, char **argv)

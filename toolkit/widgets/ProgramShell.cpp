@@ -610,20 +610,24 @@ bool TProgramShell::NoteFirstStart(const QString &iniFile)
 void TProgramShell::ApplyPlacementBounds(const TQuarnIniFile &ini)
 {
     const std::span<const TSettingKey> rows = PlacementRows(FProgram);
-    const QRect saved(ReadSettingValue(ini, rows[RowLeft]), ReadSettingValue(ini, rows[RowTop]),
-                      ReadSettingValue(ini, rows[RowWidth]), ReadSettingValue(ini, rows[RowHeight]));
+    PlaceWindow(FWindow, QRect(ReadSettingValue(ini, rows[RowLeft]), ReadSettingValue(ini, rows[RowTop]),
+                               ReadSettingValue(ini, rows[RowWidth]), ReadSettingValue(ini, rows[RowHeight])));
+}
+
+void PlaceWindow(QWidget *window, const QRect &saved)
+{
     QScreen *screen = ScreenShowing(saved);
     QScreen *sizing = screen;
     if (sizing == nullptr)
-        sizing = FWindow->screen() != nullptr ? FWindow->screen() : QGuiApplication::primaryScreen();
+        sizing = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
     QSize size = saved.size();
     if (sizing != nullptr)
         size = size.boundedTo(sizing->availableGeometry().size());
-    FWindow->resize(size);
+    window->resize(size);
     // A position on no screen (a screen since removed) would lose the window: it stays where
     // it was designed to open.
     if (screen != nullptr)
-        FWindow->move(saved.topLeft());
+        window->move(saved.topLeft());
 }
 
 void TProgramShell::LoadPlacement(const TQuarnIniFile &ini, QTabWidget *pages, int fallbackPage)

@@ -240,4 +240,8 @@ QPixmap AboutPicture(TShellProgram program);
 // Call once after the QApplication exists; further calls do nothing.
 void CloseWindowsOnTerminationSignals();
 
+// Puts `window` at the saved bounds: the size cut to the available area of the screen it goes
+// on, the position kept only when enough of the window lies on a screen to reach it.
+void PlaceWindow(QWidget *window, const QRect &saved);
+
 } // namespace quarn
