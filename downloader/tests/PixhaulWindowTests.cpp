@@ -3,9 +3,11 @@
 #include "PixhaulWindow.h"
 #include "ScopedEnvironment.h"
 
+#include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "ProgramShell.h"
 #include "RichLog.h"
+#include "SelectFolderDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -842,6 +844,54 @@ TEST_F(PixhaulWindowTest, TerminationSignalClosesTheWindowAndItsSettingsAreSaved
     // The program's window is destroyed once its event loop ends; that saves.
     FWindow.reset();
     EXPECT_TRUE(SettingsText(FHome.path()).contains(QStringLiteral("edtSearch=harbour")));
+}
+
+namespace {
+
+// Runs `action` on the modal folder dialog once it is open.
+void WhenFolderDialogOpens(std::function<void(quarn::TSelectDirForm *)> action, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [action = std::move(action), triesLeft]() mutable {
+        auto *dialog = qobject_cast<quarn::TSelectDirForm *>(QApplication::activeModalWidget());
+        if (dialog)
+            action(dialog);
+        else if (triesLeft > 0)
+            WhenFolderDialogOpens(std::move(action), triesLeft - 1);
+        else
+            ADD_FAILURE() << "the folder dialog did not open";
+    });
+}
+
+} // namespace
+
+TEST_F(PixhaulWindowTest, BrowseChoosesAndMakesTheOutputFolder)
+{
+    TfrmFlickr &window = Window();
+    const QString chosen = FHome.path() + QStringLiteral("/chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    window.edtOutput->setText(FHome.path() + QStringLiteral("/somewhere"));
+    QString opened;
+    WhenFolderDialogOpens([&](quarn::TSelectDirForm *dialog) {
+        opened = dialog->Directory();
+        dialog->SetDirectory(chosen);
+        dialog->accept();
+    });
+    window.btnBrowser->click();
+    // The dialog opens at the folder part of the text.
+    EXPECT_EQ(quarn::Trail(opened), FHome.path() + u'/');
+    EXPECT_EQ(window.edtOutput->text(), chosen + u'/');
+
+    // A folder typed and then confirmed without a choice is made; an empty field makes nothing
+    // and says nothing.
+    window.edtOutput->setText(FHome.path() + QStringLiteral("/typed/deep"));
+    WhenFolderDialogOpens([](quarn::TSelectDirForm *dialog) { dialog->reject(); });
+    window.btnBrowser->click();
+    EXPECT_TRUE(QFileInfo(FHome.path() + QStringLiteral("/typed/deep")).isDir());
+    window.edtOutput->clear();
+    WhenFolderDialogOpens([](quarn::TSelectDirForm *dialog) { dialog->reject(); });
+    window.btnBrowser->click();
+    EXPECT_TRUE(window.edtOutput->text().isEmpty());
+    EXPECT_TRUE(Messages.Messages().empty());
 }
 
 int main(int argc, char **argv)
