@@ -1,7 +1,8 @@
 #pragma once
 
-// The preview of one picture: the picture loaded through the picture format registry and, when
-// it does not fit the preview box, resampled down into it. TPreviewPrefetcher prepares the
+// The preview of one picture: the picture loaded through the picture format registry, turned
+// upright by its EXIF orientation and, when it does not fit the preview box, resampled down into
+// it. TPreviewPrefetcher prepares the
 // previews of the pictures likely to be shown next on worker threads; a prepared preview is
 // handed out only when it was made from the same file, box and quality, so it is exactly the
 // preview a load at that moment would give.
@@ -9,6 +10,7 @@
 #include "FileStamp.h"
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -22,14 +24,31 @@ using quarn::FileStampOf;
 using quarn::TFileStamp;
 
 struct TPreview {
-    QImage Bitmap;     // what the preview box shows
-    QSize PictureSize; // the picture's own size
+    QImage Bitmap;     // what the preview box shows, upright
+    QSize PictureSize; // the picture's own size, width and height as stored in the file
 };
 
-// Loads `path` with LoadGraphicRegistered; when the picture is wider or taller than `box`,
-// ResizeBitmapToFit with the quality's filter (its error text ignored). Raises what the loader
-// raises, and EInvalidGraphic with the loader's text when it returns one.
+// The mirroring and quarter turn that show the picture in `path` upright, from its EXIF
+// orientation as Qt's reader of the file's kind reports it; none when the file has no such tag
+// or Qt has no reader that knows it.
+QImageIOHandler::Transformations UprightTransformation(const QString &path);
+
+// `bitmap` mirrored (Mirror left to right, Flip top to bottom) and then, for Rotate90, turned a
+// quarter clockwise: the order in which Qt describes the eight EXIF orientations.
+QImage TurnUpright(const QImage &bitmap, QImageIOHandler::Transformations transformation);
+
+// Loads `path` with LoadGraphicRegistered and turns it upright; when the upright picture is wider
+// or taller than `box`, ResizeBitmapToFit with the quality's filter (its error text ignored).
+// Raises what the loader raises, EInvalidGraphic with the loader's text when it returns one, and
+// EInvalidGraphic when the file gives no pixels.
 TPreview LoadPreview(const QString &path, QSize box, int quality);
+
+// The info line after `path` failed to load, naming the file.
+QString LoadFailureInfo(const QString &path);
+
+// The error box after `path` failed to load with the text `reason`: "Cannot load picture!", the
+// path and the reason on lines of their own (the path once, when the reason holds it already).
+QString LoadFailureMessage(const QString &path, const QString &reason);
 
 class TPreviewPrefetcher {
 public:

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <exception>
 #include <vector>
 
 namespace sortlane {
@@ -78,8 +79,19 @@ void TSortlaneWindow::FileListBoxClick()
     const QSize box = Img->size();
     const int quality = spnRsmplQlty->value();
     std::optional<TPreview> preview = FPrefetcher.Take(path, box, quality);
-    if (!preview)
-        preview = LoadPreview(path, box, quality);
+    if (!preview) {
+        try {
+            preview = LoadPreview(path, box, quality);
+        } catch (const std::exception &error) {
+            // The picture shown before is gone, so that a category key never files a picture
+            // the person has not seen; the info line and the error box name the file.
+            ClearPreview();
+            lblInfo->setText(LoadFailureInfo(path));
+            quarn::MesajError(LoadFailureMessage(path, QString::fromUtf8(error.what())));
+            PrepareNeighbours();
+            return;
+        }
+    }
     lblInfo->setText(SizeInfoText(preview->PictureSize, QSize(spnWidth->value(), spnHeight->value())));
     Img->SetPicture(preview->Bitmap);
     PrepareNeighbours();

@@ -6,6 +6,7 @@
 #include "FileUtilities.h"
 #include "GeneralErrorReport.h"
 #include "PreviewBox.h"
+#include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"
 #include "ShellWidgets.h"
@@ -16,9 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QCheckBox>
@@ -42,6 +47,23 @@ const QString AddCaption = QStringLiteral("Add");
 const QString OkCaption = QStringLiteral("Ok");
 const QString DelCaption = QStringLiteral("Del");
 const QString CancelCaption = QStringLiteral("Cancel");
+
+// Whether `widget` takes typed text: an editable line or text box, a spin box, a shortcut box.
+bool IsTextField(const QWidget *widget)
+{
+    if (widget == nullptr)
+        return false;
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr
+        || qobject_cast<const QKeySequenceEdit *>(widget) != nullptr;
+}
 
 // A button shows "&" as a mnemonic marker; a caption's own "&" is doubled to stay visible.
 QString ButtonText(const QString &caption)
@@ -114,13 +136,38 @@ void TSortlaneWindow::LayOutCategoryButtons()
 
 void TSortlaneWindow::LoadCategories()
 {
-    for (const TCategoryRecord &category : ReadCategoryFile(FDataFolder + QString::fromUtf16(CategoryFileName)))
+    const std::vector<TCategoryRecord> stored = ReadCategoryFile(FDataFolder + QString::fromUtf16(CategoryFileName));
+    FStoredCategoryCount = static_cast<int>(stored.size());
+    for (const TCategoryRecord &category : stored)
+        AddCategory(category.Caption, category.ShortCut);
+}
+
+void TSortlaneWindow::MakeStartCategories()
+{
+    const QString fileName = FDataFolder + QString::fromUtf16(CategoryFileName);
+    // A category file that holds categories is the user's set, also when the settings file is
+    // missing: a lost settings file must not cost the categories. A later run keeps the empty
+    // set of a file that holds none; otherwise the default set is made.
+    const bool laterRun = !Shell->IsFirstStart() && QFileInfo(fileName).isFile();
+    if (laterRun || !ReadCategoryFile(fileName).empty()) {
+        LoadCategories();
+        return;
+    }
+    for (const TCategoryRecord &category : DefaultCategorySet())
         AddCategory(category.Caption, category.ShortCut);
 }
 
 void TSortlaneWindow::SaveCategories()
 {
-    const QString error = WriteCategoryFile(FDataFolder + QString::fromUtf16(CategoryFileName), CategoryRecords());
+    const QString fileName = FDataFolder + QString::fromUtf16(CategoryFileName);
+    if (FCategories.empty()) {
+        // Deletions emptied the set: without the file the next start makes the default set. A
+        // file that cannot be removed keeps the set it holds, which loses nothing.
+        if (FCategoryDeleted)
+            QFile::remove(fileName);
+        return;
+    }
+    const QString error = WriteCategoryFile(fileName, CategoryRecords(), FStoredCategoryCount);
     if (!error.isEmpty())
         quarn::MesajError(error);
 }
@@ -133,6 +180,11 @@ bool TSortlaneWindow::IsWindowShortCut(TShortCut shortCut) const
     });
 }
 
+void TSortlaneWindow::RecordHotKey(TShortCut shortCut)
+{
+    HotKey->setKeySequence(QKeySequence(QKeyCombination::fromCombined(shortCut)));
+}
+
 bool TSortlaneWindow::DispatchCategoryShortCut(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -140,16 +192,22 @@ bool TSortlaneWindow::DispatchCategoryShortCut(QObject *watched, QEvent *event)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const TShortCut shortCut = ShortCutOfKeyPress(key->key(), key->modifiers(), key->nativeScanCode());
-    // The shortcut box records the keys pressed in it, category shortcuts included. A shifted
-    // digit-row key is recorded as Shift and the digit rather than as the layout's symbol.
+    // The shortcut box records the keys pressed in it, category shortcuts included, each press
+    // as the box's only key combination. A shifted digit-row key is recorded as Shift and the
+    // digit rather than as the layout's symbol. A modifier pressed on its own is left to the box,
+    // which shows it while it is held.
     if (widget == HotKey || HotKey->isAncestorOf(widget)) {
-        if (shortCut == 0 || shortCut == ShortCutOf(key->key(), key->modifiers()))
+        if (shortCut == 0)
             return false;
-        HotKey->setKeySequence(QKeySequence(QKeyCombination::fromCombined(shortCut)));
+        RecordHotKey(shortCut);
         return true;
     }
     // The window's own shortcuts come first; Qt has already run them when they apply.
     if (shortCut == 0 || IsWindowShortCut(shortCut))
+        return false;
+    // A key that types text belongs to the text field that has the focus: a category with the
+    // shortcut K must not file the picture while "kitten" is typed into the rename box.
+    if (ShortCutTypesText(shortCut) && (IsTextField(widget) || IsTextField(QApplication::focusWidget())))
         return false;
     const auto found = std::find_if(FCategories.begin(), FCategories.end(),
                                     [&](const TCategory &category) { return category.ShortCut == shortCut; });
@@ -188,21 +246,27 @@ void TSortlaneWindow::MoveToCategory(QAction *sender)
         Directory->Update();
     }
 
+    // Overwrite sends the file a filing replaces to the trash; every filing is remembered for
+    // Ctrl+Z. A failure says why on a line of its own.
     const QString name = QFileInfo(picture).fileName();
     const bool overwrite = chkOverwrite->isChecked();
     if (radMove->isChecked()) {
-        if (quarn::MoveFileTo(picture, folder, overwrite) == quarn::TFileOutcome::Done)
+        const TFilingResult result = FFilingHistory.File(picture, folder, TFilingOperation::Move, overwrite);
+        if (result.Succeeded())
             SetStatus(name + QStringLiteral(" moved to ") + folder);
         else
-            quarn::MesajWarning(QStringLiteral("Cannot move file!\r\n") + picture);
+            quarn::MesajWarning(QStringLiteral("Cannot move file!\r\n") + picture + QStringLiteral("\r\n")
+                                + FilingFailureText(result));
         FileListBox->Reread();
         QCoreApplication::processEvents();
     } else {
-        if (quarn::CopyFileTo(picture, folder, overwrite) == quarn::TFileOutcome::Done) {
+        const TFilingResult result = FFilingHistory.File(picture, folder, TFilingOperation::Copy, overwrite);
+        if (result.Succeeded()) {
             SetStatus(name + QStringLiteral(" copied to ") + folder);
             ++position;
         } else {
-            quarn::MesajWarning(QStringLiteral("Cannot copy file!\r\n") + picture);
+            quarn::MesajWarning(QStringLiteral("Cannot copy file!\r\n") + picture + QStringLiteral("\r\n")
+                                + FilingFailureText(result));
         }
     }
 
@@ -274,7 +338,9 @@ void TSortlaneWindow::DeleteCategory(QPushButton *button)
     button->deleteLater();
     action->deleteLater();
     SetStatus(QStringLiteral(" ---- Category deleted ---- "));
-    QFile::remove(FDataFolder + QString::fromUtf16(CategoryFileName));
+    // The category file keeps the whole set until the window writes the remaining one at the
+    // end of the run, so a run that ends without saving loses no category.
+    FCategoryDeleted = true;
 }
 
 } // namespace sortlane

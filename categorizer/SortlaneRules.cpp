@@ -247,18 +247,32 @@ std::vector<TCategoryRecord> ReadCategoryFile(const QString &fileName)
     return categories;
 }
 
-QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories)
+QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories, int formerCount)
 {
     if (categories.empty())
         return {};
     quarn::TQuarnIniFile file(fileName);
-    file.WriteInteger(GeneralSection, TotalKey, static_cast<int>(categories.size()));
-    for (size_t position = 0; position < categories.size(); ++position) {
-        const QString section = CategorySection(static_cast<int>(position));
-        file.WriteString(section, CaptionKey, categories[position].Caption);
-        file.WriteString(section, ShortCutKey, ShortCutToText(categories[position].ShortCut));
+    const int count = static_cast<int>(categories.size());
+    file.WriteInteger(GeneralSection, TotalKey, count);
+    for (int position = 0; position < count; ++position) {
+        const QString section = CategorySection(position);
+        file.WriteString(section, CaptionKey, categories[static_cast<size_t>(position)].Caption);
+        file.WriteString(section, ShortCutKey, ShortCutToText(categories[static_cast<size_t>(position)].ShortCut));
     }
+    for (int position = count; position < std::min(formerCount, CategoryReadLimit); ++position)
+        file.EraseSection(CategorySection(position));
     return file.UpdateFile();
+}
+
+bool ShortCutTypesText(TShortCut shortCut)
+{
+    if (shortCut == 0)
+        return false;
+    const QKeyCombination combination = QKeyCombination::fromCombined(shortCut);
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier))
+        return false;
+    return !IsFunctionKey(combination.key());
 }
 
 QString CleanCategoryName(const QString &name)
@@ -311,21 +325,6 @@ TStartTarget StartTargetFromArguments(const QStringList &arguments)
     if (info.isFile())
         return {QDir::cleanPath(info.absolutePath()), info.fileName()};
     return {};
-}
-
-QString ReadLastPath(const QString &settingsFileName)
-{
-    if (!QFileInfo(settingsFileName).isFile())
-        return {};
-    const quarn::TQuarnIniFile file(settingsFileName);
-    return file.ReadString(QStringLiteral("Settings"), QStringLiteral("LastPath"), QString());
-}
-
-QString WriteLastPath(const QString &settingsFileName, const QString &folder)
-{
-    quarn::TQuarnIniFile file(settingsFileName);
-    file.WriteString(QStringLiteral("Settings"), QStringLiteral("LastPath"), folder);
-    return file.UpdateFile();
 }
 
 } // namespace sortlane

@@ -74,14 +74,16 @@ inline constexpr char16_t SettingsFileName[] = u"Sortlane.ini";
 std::vector<TCategoryRecord> ReadCategoryFile(const QString &fileName);
 
 // Writes the set into the category file, changing only the keys it owns; an empty set writes
-// nothing. Returns an error text, empty on success.
-[[nodiscard]] QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories);
+// nothing. `formerCount` is the number of categories the file held when it was read: the
+// sections of positions from the set's size up to that number held categories deleted since,
+// and are removed. Returns an error text, empty on success.
+[[nodiscard]] QString WriteCategoryFile(const QString &fileName, const std::vector<TCategoryRecord> &categories,
+                                        int formerCount = 0);
 
-// The folder browsed at the last close, kept as "LastPath" in the "Settings" section of the
-// settings file; empty when the file or the key is missing.
-QString ReadLastPath(const QString &settingsFileName);
-// Returns an error text, empty on success.
-[[nodiscard]] QString WriteLastPath(const QString &settingsFileName, const QString &folder);
+// Whether a key press of `shortCut` is typing when a text field has the keyboard focus: a
+// shortcut without Ctrl and Alt other than a function key (a letter, a digit, Shift and a
+// symbol, an editing key such as Del or Home).
+bool ShortCutTypesText(TShortCut shortCut);
 
 // A category name with every character that a file name cannot hold replaced by "_".
 QString CleanCategoryName(const QString &name);

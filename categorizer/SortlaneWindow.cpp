@@ -5,10 +5,13 @@
 #include "GeneralErrorReport.h"
 #include "InternetLabel.h"
 #include "PreviewBox.h"
+#include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"
 #include "ShellRoutines.h"
 #include "ShellWidgets.h"
+#include "SortBySizePage.h"
+#include "SortlaneSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -40,29 +44,25 @@ namespace sortlane {
 
 namespace {
 
-const QString ProductHomePage = QStringLiteral("https://www.quarnsoft.example/sortlane/");
-const QString SupportPage = QStringLiteral("https://www.quarnsoft.example/forum/");
-const QString MakerHomePage = QStringLiteral("https://www.quarnsoft.example/");
-
-// The viewer a new installation offers; an empty field leaves the choice to the desktop.
-const QString DefaultViewer = QStringLiteral("/usr/bin/eog");
-
-constexpr int DefaultQuality = 7;
-constexpr int DefaultCategoryButtonHeight = 15;
 constexpr int FileEntryHeight = 16;
-constexpr int DefaultThresholdWidth = 1024;
-constexpr int DefaultThresholdHeight = 768;
-constexpr int MaximumThresholdSide = 100000;
-// A button cannot be drawn with a negative height; there is no other bound.
-constexpr int MaximumCategoryButtonHeight = 32767;
-constexpr int DefaultCategoriesWidth = 140;
-constexpr int PanelMinimumWidth = 20;
+constexpr int DefaultExplorerWidth = 220;
+constexpr int DefaultPreviewWidth = 650;
 
-QSpinBox *SpinBox(int minimum, int maximum, int value, QWidget *parent)
+// A spin box for the setting `row`: its key as object name, its range and its default.
+QSpinBox *SpinBox(const quarn::TSettingKey &row, QWidget *parent)
 {
     auto *box = new QSpinBox(parent);
-    box->setRange(minimum, maximum);
-    box->setValue(value);
+    box->setObjectName(QString::fromLatin1(row.Key));
+    box->setRange(row.Minimum, row.Maximum);
+    box->setValue(row.Default);
+    return box;
+}
+
+QCheckBox *CheckBox(const quarn::TSettingKey &row, const QString &caption, QWidget *parent)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(row.Key));
+    box->setChecked(row.Default != 0);
     return box;
 }
 
@@ -75,39 +75,82 @@ QPushButton *ButtonFor(QAction *action, const QString &caption, QWidget *parent)
 }
 
 struct TLinkLabel {
+    quarn::TInternetLabel *TSortlaneWindow::*Label;
     const char16_t *Caption;
-    const QString *Target;
+    quarn::TWebItem Item;
 };
+
+constexpr std::array<TLinkLabel, 3> LinkLabels = {{
+    {&TSortlaneWindow::lblHome, u"HOME", quarn::TWebItem::ProductPage},
+    {&TSortlaneWindow::lblSupport, u"SUPPORT", quarn::TWebItem::SupportForum},
+    {&TSortlaneWindow::lblMoreTools, u"GET MORE FREE TOOLS", quarn::TWebItem::MakerSite},
+}};
 
 } // namespace
 
 TSortlaneWindow::TSortlaneWindow(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Sortlane"));
+    setWindowTitle(QString::fromUtf16(ProductName));
+    setObjectName(QStringLiteral("frmMain"));
+    Shell = new quarn::TProgramShell(this, quarn::TShellProgram::Sortlane);
+    chkSounds = Shell->chkSounds;
     BuildActions();
+    // Ctrl+Z, the undo of filings (SortlaneUndo.cpp).
+    BuildUndoAction();
     BuildMenus();
 
     tabPages = new QTabWidget(this);
     tabPages->addTab(BuildSortByNamePage(), QStringLiteral("Sort by name"));
     tabPages->addTab(BuildSortBySizePage(), QStringLiteral("Sort by size"));
     tabPages->addTab(BuildSettingsPage(), QStringLiteral("Settings"));
-    setCentralWidget(tabPages);
+    // On a small screen or at a large scale the window may be smaller than its pages need; the
+    // pages then scroll, so every control stays reachable.
+    auto *scroller = new QScrollArea(this);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(tabPages);
+    setCentralWidget(scroller);
 
     lblStatus = new QLabel(this);
     statusBar()->addWidget(lblStatus, 1);
+    Shell->SetStatusLabel(lblStatus);
+    FActions.OnChange = [this] {
+        SetCommandsEnabled(!FActions.IsRunning());
+        emit ActionsChanged();
+    };
+    Shell->SetSaveOnce([this] { SaveSettings(); });
 
     quarn::SetDoubleBuffered(this, true);
     qApp->installEventFilter(this);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Guarded([this] { SaveSettings(); }); });
-    resize(1011, 764);
+    // The designed place, until the settings give another; never larger than the screen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect bounds = DesignedWindowBounds(screen != nullptr ? screen->availableGeometry() : QRect());
+    resize(bounds.size());
+    move(bounds.topLeft());
 }
 
 TSortlaneWindow::~TSortlaneWindow()
 {
     qApp->removeEventFilter(this);
-    SaveSettings();
+    Guarded([this] { Shell->RunSaveOnce(); });
     if (FCrossCursor)
         QApplication::restoreOverrideCursor();
+}
+
+void TSortlaneWindow::SetCommandsEnabled(bool enabled)
+{
+    // While an action runs, nothing may change the folder or its files under it.
+    // actUndo moves filed pictures back (SortlaneUndo.cpp).
+    for (QAction *action : {actNext, actPrev, actRefresh, actUndo})
+        action->setEnabled(enabled);
+    for (QWidget *control : {static_cast<QWidget *>(btnRename), static_cast<QWidget *>(btnDesktop),
+                             static_cast<QWidget *>(btnMyDocs), static_cast<QWidget *>(btnCatAdd),
+                             static_cast<QWidget *>(btnCatDel)})
+        control->setEnabled(enabled);
+    for (const TCategory &category : FCategories) {
+        category.Action->setEnabled(enabled);
+        category.Button->setEnabled(enabled);
+    }
 }
 
 void TSortlaneWindow::BuildActions()
@@ -141,14 +184,15 @@ void TSortlaneWindow::BuildActions()
         FWindowActions.push_back(action);
         *row.Target = action;
     }
-    connect(actExit, &QAction::triggered, this, &QWidget::close);
+    connect(actExit, &QAction::triggered, this, [this] { Guarded([this] { Shell->ExitProgram(); }); });
     connect(actNext, &QAction::triggered, this, [this] { Guarded([this] { actNextExecute(); }); });
     connect(actPrev, &QAction::triggered, this, [this] { Guarded([this] { actPrevExecute(); }); });
     connect(actRefresh, &QAction::triggered, this, [this] { Guarded([this] { actRefreshExecute(); }); });
-    connect(actRename, &QAction::toggled, this, [this](bool on) { grpChangeName->setVisible(on); });
-    connect(mnuViewExplorer, &QAction::toggled, this, [this](bool on) { FExplorerPanel->setVisible(on); });
-    connect(mnuViewCateg, &QAction::toggled, this, [this](bool on) { FCategoriesSide->setVisible(on); });
-    connect(mnuShowBtnPnl, &QAction::toggled, this, [this](bool on) { FBottomPanel->setVisible(on); });
+    // A check command is checked or unchecked before its handler runs.
+    connect(actRename, &QAction::triggered, this, [this] { Guarded([this] { actRenameExecute(); }); });
+    connect(mnuViewExplorer, &QAction::triggered, this, [this] { Guarded([this] { mnuViewExplorerClick(); }); });
+    connect(mnuViewCateg, &QAction::triggered, this, [this] { Guarded([this] { mnuViewCategClick(); }); });
+    connect(mnuShowBtnPnl, &QAction::triggered, this, [this] { Guarded([this] { mnuShowBtnPnlClick(); }); });
 }
 
 void TSortlaneWindow::BuildMenus()
@@ -166,11 +210,44 @@ void TSortlaneWindow::BuildMenus()
     view->addAction(mnuViewCateg);
     view->addAction(mnuShowBtnPnl);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("About"), this, [] {
-        quarn::MesajInfo(QStringLiteral("Sortlane ") + quarn::AppVersionShort());
-    });
+    actAbout = help->addAction(QStringLiteral("About"));
+    connect(actAbout, &QAction::triggered, this, [this] { Guarded([this] { Shell->ShowAboutBox(); }); });
     help->addSeparator();
-    help->addAction(QStringLiteral("Company web page"), this, [] { quarn::ShellOpen(MakerHomePage); });
+    actCompanyPage = help->addAction(QStringLiteral("Company web page"));
+    connect(actCompanyPage, &QAction::triggered, this,
+            [this] { Guarded([this] { Shell->OpenWebItem(quarn::TWebItem::MakerSite); }); });
+}
+
+void TSortlaneWindow::actRenameExecute()
+{
+    grpChangeName->setVisible(actRename->isChecked());
+}
+
+void TSortlaneWindow::btnXClick()
+{
+    actRename->setChecked(false);
+    grpChangeName->hide();
+}
+
+void TSortlaneWindow::mnuViewExplorerClick()
+{
+    // The explorer is the splitter's first child, with the splitter handle on its right: shown
+    // again, it is back at the far left.
+    FExplorerPanel->setVisible(mnuViewExplorer->isChecked());
+}
+
+void TSortlaneWindow::mnuViewCategClick()
+{
+    // The categories panel is the splitter's second child: shown again, it stands right after
+    // the explorer's handle. Its width is kept while it is hidden.
+    if (FCategoriesSide->isVisible())
+        FCategoriesWidth = FCategoriesSide->width();
+    FCategoriesSide->setVisible(mnuViewCateg->isChecked());
+}
+
+void TSortlaneWindow::mnuShowBtnPnlClick()
+{
+    FBottomPanel->setVisible(mnuShowBtnPnl->isChecked());
 }
 
 QWidget *TSortlaneWindow::BuildSortByNamePage()
@@ -186,7 +263,12 @@ QWidget *TSortlaneWindow::BuildSortByNamePage()
     FPageSplitter->addWidget(FCategoriesSide);
     FPageSplitter->addWidget(BuildPreviewPanel());
     FPageSplitter->setStretchFactor(2, 1);
-    FPageSplitter->setSizes({220, DefaultCategoriesWidth, 650});
+    FCategoriesWidth = SortlaneSetting("pnlCategoriesLeft").Default;
+    FPageSplitter->setSizes({DefaultExplorerWidth, FCategoriesWidth, DefaultPreviewWidth});
+    connect(FPageSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (FCategoriesSide->isVisible())
+            FCategoriesWidth = FCategoriesSide->width();
+    });
     layout->addWidget(FPageSplitter, 1);
     FBottomPanel = BuildBottomPanel();
     layout->addWidget(FBottomPanel);
@@ -235,7 +317,7 @@ QWidget *TSortlaneWindow::BuildExplorerPanel()
     FileListBox->SetMask(QString::fromUtf16(FileTypeEntries[0].Mask));
     FileListBox->SetShowGlyphs(true);
     FileListBox->SetItemHeight(FileEntryHeight);
-    FileListBox->SetDelShowConfirm(true);
+    FileListBox->SetDelShowConfirm(SortlaneSetting("chkDelConfirm").Default != 0);
     FileListBox->OnClick = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxClick(); }); };
     FileListBox->OnChange = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxChange(); }); };
     layout->addWidget(FileListBox, 3);
@@ -247,13 +329,14 @@ QWidget *TSortlaneWindow::BuildExplorerPanel()
     edtNewExt->setMaximumWidth(60);
     btnRename = new QPushButton(QStringLiteral("Rename"), grpChangeName);
     connect(btnRename, &QPushButton::clicked, this, [this] { Guarded([this] { btnRenameClick(); }); });
-    auto *close = new QPushButton(QStringLiteral("X"), grpChangeName);
-    close->setToolTip(QStringLiteral("Close this panel"));
-    close->setMaximumWidth(24);
-    connect(close, &QPushButton::clicked, this, [this] { actRename->setChecked(false); });
+    btnX = new QPushButton(QStringLiteral("X"), grpChangeName);
+    btnX->setObjectName(QStringLiteral("btnX"));
+    btnX->setToolTip(QStringLiteral("Close this panel"));
+    btnX->setMaximumWidth(24);
+    connect(btnX, &QPushButton::clicked, this, [this] { Guarded([this] { btnXClick(); }); });
     rename->addWidget(new QLabel(QStringLiteral("New name:"), grpChangeName), 0, 0);
     rename->addWidget(new QLabel(QStringLiteral("Ext:"), grpChangeName), 0, 1);
-    rename->addWidget(close, 0, 2);
+    rename->addWidget(btnX, 0, 2);
     rename->addWidget(edtNewName, 1, 0);
     rename->addWidget(edtNewExt, 1, 1);
     rename->addWidget(btnRename, 2, 0, 1, 3);
@@ -300,6 +383,8 @@ QWidget *TSortlaneWindow::BuildCategoriesPanel()
     bold.setBold(true);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
+    // A narrow panel or a large font wraps the title onto more lines instead of cutting it.
+    title->setWordWrap(true);
     layout->addWidget(title);
     FCategoriesScroll = new QScrollArea(side);
     FCategoriesScroll->setWidgetResizable(true);
@@ -346,6 +431,16 @@ QWidget *TSortlaneWindow::BuildBottomPanel()
     lblCatShort = new QLabel(QStringLiteral("Shortcut"), edit);
     HotKey = new QKeySequenceEdit(edit);
     HotKey->setToolTip(QStringLiteral("Press a combination of keys like Ctrl+A, Ctrl+F1, Shift+1, etc"));
+    // A category has one key combination. The window's key handling records each press in the
+    // box as its only combination; a sequence set in another way is cut to its first key.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    HotKey->setMaximumSequenceLength(1);
+#endif
+    connect(HotKey, &QKeySequenceEdit::editingFinished, this, [this] {
+        const QKeySequence sequence = HotKey->keySequence();
+        if (sequence.count() > 1)
+            HotKey->setKeySequence(QKeySequence(sequence[0]));
+    });
     editGrid->addWidget(btnCatAdd, 0, 0);
     editGrid->addWidget(btnCatDel, 1, 0);
     editGrid->addWidget(lblCatName, 0, 1);
@@ -363,24 +458,19 @@ QWidget *TSortlaneWindow::BuildBottomPanel()
     radCopy = new QRadioButton(QStringLiteral("Copy file to category"), operation);
     radMove = new QRadioButton(QStringLiteral("Move file to category"), operation);
     radMove->setChecked(true);
-    chkOverwrite = new QCheckBox(QStringLiteral("Overwrite"), operation);
+    chkOverwrite = CheckBox(SortlaneSetting("chkOverwrite"), QStringLiteral("Overwrite"), operation);
     chkOverwrite->setToolTip(QStringLiteral("Overwrite files with identical name if they already exist"));
-    chkOverwrite->setChecked(true);
     operationLayout->addWidget(radCopy);
     operationLayout->addWidget(radMove);
     operationLayout->addWidget(chkOverwrite);
     layout->addWidget(operation);
 
     auto *links = new QVBoxLayout;
-    const std::array<TLinkLabel, 3> labels = {{
-        {u"HOME", &ProductHomePage},
-        {u"SUPPORT", &SupportPage},
-        {u"GET MORE FREE TOOLS", &MakerHomePage},
-    }};
-    for (const TLinkLabel &row : labels) {
+    for (const TLinkLabel &row : LinkLabels) {
         auto *label = new quarn::TInternetLabel(QString::fromUtf16(row.Caption), panel);
-        label->SetLink(*row.Target);
+        Shell->BindWebLabel(label, row.Item);
         links->addWidget(label);
+        this->*row.Label = label;
     }
     layout->addLayout(links);
     layout->addStretch(1);
@@ -389,41 +479,61 @@ QWidget *TSortlaneWindow::BuildBottomPanel()
 
 QWidget *TSortlaneWindow::BuildSortBySizePage()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QFormLayout(page);
-    spnWidth = SpinBox(1, MaximumThresholdSide, DefaultThresholdWidth, page);
-    spnHeight = SpinBox(1, MaximumThresholdSide, DefaultThresholdHeight, page);
-    layout->addRow(QStringLiteral("Width:"), spnWidth);
-    layout->addRow(QStringLiteral("Height:"), spnHeight);
+    auto *page = new TSortBySizePage(this);
+    // The threshold boxes stay the window's too: the settings table and the preview's info
+    // line find them there.
+    spnWidth = page->spnWidth;
+    spnHeight = page->spnHeight;
+    TSortBySizeLinks links;
+    links.RereadEntries = [this] {
+        FileListBox->Reread();
+        return TFolderEntries{Directory->DirectoryTrail(), FileListBox->Items()};
+    };
+    links.Sounds = [this] { return chkSounds != nullptr && chkSounds->isChecked(); };
+    links.SetStatus = [this](const QString &text) {
+        SetStatus(text);
+        lblStatus->repaint();
+    };
+    links.Actions = &FActions;
+    page->SetLinks(std::move(links));
+    // The source folder follows the folder list, starting with the folder it shows now.
+    page->SetSourceFolder(Directory->DirectoryTrail());
+    connect(Directory, &quarn::TQuarnDirListBox::DirectoryChanged, page,
+            [this, page] { page->SetSourceFolder(Directory->DirectoryTrail()); });
+    // Start is held while any action of the window runs, not only the page's own scan.
+    connect(this, &TSortlaneWindow::ActionsChanged, page, &TSortBySizePage::UpdateEnabling);
     return page;
 }
 
 QWidget *TSortlaneWindow::BuildSettingsPage()
 {
     auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-
-    auto *interface = new QGroupBox(QStringLiteral("Interface"), page);
-    auto *interfaceLayout = new QVBoxLayout(interface);
-    chkSounds = new QCheckBox(QStringLiteral("Use sounds"), interface);
-    interfaceLayout->addWidget(chkSounds);
-    layout->addWidget(interface);
+    auto *layout = new QGridLayout(page);
+    layout->addWidget(Shell->grpSystem, 0, 0);
+    layout->addWidget(Shell->grpInterface, 0, 1);
+    layout->addWidget(Shell->grpHelp, 1, 0);
 
     auto *settings = new QGroupBox(QStringLiteral("Settings"), page);
+    settings->setObjectName(QStringLiteral("grpSettings"));
     auto *form = new QFormLayout(settings);
-    edtViewer = new QLineEdit(DefaultViewer, settings);
+    edtViewer = new QLineEdit(QString::fromUtf16(DefaultViewer), settings);
+    edtViewer->setObjectName(QStringLiteral("edtViewer"));
     edtViewer->setToolTip(QStringLiteral("The current image will be loaded into this image viewer/editor when you double click it.\n"
                                          "Leave this field empty to load it into the default image viewer."));
     form->addRow(QStringLiteral("Path to your preferred image viewer:"), edtViewer);
-    spnRsmplQlty = SpinBox(MinimumQuality, MaximumQuality, DefaultQuality, settings);
+    spnRsmplQlty = SpinBox(SortlaneSetting("spnRsmplQlty"), settings);
     spnRsmplQlty->setToolTip(QStringLiteral("Resampler quality for the preview image:\n"
                                             "1 - fast but poor image quality\n"
                                             "7 - slow but high image quality"));
     form->addRow(QStringLiteral("Resampler quality for Preview Image:"), spnRsmplQlty);
-    spnCatBtnHeight = SpinBox(0, MaximumCategoryButtonHeight, DefaultCategoryButtonHeight, settings);
+    chkDelConfirm = CheckBox(SortlaneSetting("chkDelConfirm"), QStringLiteral("Shows confirmation box before deleting a file"), settings);
+    connect(chkDelConfirm, &QCheckBox::toggled, this, [this](bool on) { FileListBox->SetDelShowConfirm(on); });
+    form->addRow(chkDelConfirm);
+    spnCatBtnHeight = SpinBox(SortlaneSetting("spnCatBtnHeight"), settings);
     form->addRow(QStringLiteral("Height of category buttons:"), spnCatBtnHeight);
-    layout->addWidget(settings);
-    layout->addStretch(1);
+    layout->addWidget(settings, 1, 1);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(2, 1);
     return page;
 }
 
@@ -440,50 +550,6 @@ QString TSortlaneWindow::InfoText() const
 void TSortlaneWindow::SetStatus(const QString &text)
 {
     lblStatus->setText(text);
-}
-
-void TSortlaneWindow::Start(const TStartTarget &target)
-{
-    FDataFolder = quarn::UserDataFolder(QString::fromUtf16(ProductName));
-    const bool firstRun = !QFileInfo(FDataFolder + QString::fromUtf16(SettingsFileName)).exists();
-    if (!firstRun && QFileInfo(FDataFolder + QString::fromUtf16(CategoryFileName)).isFile()) {
-        LoadCategories();
-    } else {
-        for (const TCategoryRecord &category : DefaultCategorySet())
-            AddCategory(category.Caption, category.ShortCut);
-    }
-    QCoreApplication::processEvents();
-    // The folder change selects and shows the folder's first picture. Without a folder on the
-    // command line, the folder browsed at the last close is taken up again.
-    QString folder = target.Folder;
-    if (folder.isEmpty() && !firstRun)
-        folder = ReadLastPath(FDataFolder + QString::fromUtf16(SettingsFileName));
-    GoToFolder(quarn::FolderExists(folder) ? folder : quarn::AppFolder());
-    if (target.Picture.isEmpty())
-        return;
-    if (FileListBox->SelectByName(target.Picture) >= 0)
-        Guarded([this] { FileListBoxClick(); });
-    else if (FileListBox->Count() > 0)
-        FileListBox->SelectItem(0); // a picture the list does not show: the first one stays on show
-}
-
-void TSortlaneWindow::SaveSettings()
-{
-    if (FSettingsSaved || FDataFolder.isEmpty())
-        return;
-    FSettingsSaved = true;
-    // The settings file also marks that the program has run before, so the next start loads the
-    // user's categories instead of making the default set again.
-    const QString error = WriteLastPath(FDataFolder + QString::fromUtf16(SettingsFileName), Directory->DirectoryTrail());
-    if (!error.isEmpty())
-        quarn::MesajError(error);
-    SaveCategories();
-}
-
-void TSortlaneWindow::closeEvent(QCloseEvent *event)
-{
-    Guarded([this] { SaveSettings(); });
-    QMainWindow::closeEvent(event);
 }
 
 bool TSortlaneWindow::eventFilter(QObject *watched, QEvent *event)

@@ -1,13 +1,35 @@
 #pragma once
 
-// Sortlane's main window: the "Sort by name" page with the file explorer, the preview, the
-// category buttons and the bottom panel, and the setting controls the page reads. The browsing
-// handlers are in SortlaneBrowser.cpp, the category set and the filing in
-// SortlaneCategories.cpp; the rules they apply are plain functions (SortlaneRules.h,
-// PreviewLoader.h).
+// Sortlane's main window.
+//
+//   +-------------------------------------------------------------------------------------+
+//   | &Files  &View  &Help                                                                |
+//   | | Sort by name | Sort by size | Settings |                                          |
+//   | +- explorer --+|+- categories -+|+- preview --------------------------------------+ |
+//   | | drive, type ||| Move current  ||| Size: 1024x768 (info line over the picture)   | |
+//   | | folder tree ||| image to      |||                                               | |
+//   | | path box    ||| [Nature     ] |||                  the picture                  | |
+//   | | file list   ||| [Animals    ] |||                                               | |
+//   | | Change file ||| ...           |||                                               | |
+//   | | name     [X]|||               |||                                               | |
+//   | +-------------+|+---------------+|+-----------------------------------------------+ |
+//   | bottom panel: Navigation | Edit categories | Operation | HOME / SUPPORT / GET MORE.. |
+//   | status line                                                                         |
+//   +-------------------------------------------------------------------------------------+
+//
+// The three panels of "Sort by name" are the children of one splitter, so hiding and showing
+// one keeps their order. The pages scroll when the window is smaller than they need. The
+// browsing handlers are in SortlaneBrowser.cpp, the category set and the filing in
+// SortlaneCategories.cpp, the settings file and the start in SortlaneWindow.cpp; the rules they
+// apply are plain functions (SortlaneRules.h, SortlaneSettings.h, PreviewLoader.h). The common
+// settings, tray, hints, placement, About box and the once-only save are the program shell's;
+// the one running action (the small-picture scan) is held by the window's action guard.
 
+#include "Filing.h"
 #include "PreviewLoader.h"
 #include "SortlaneRules.h"
+
+#include "ActionGuard.h"
 
 #include <QMainWindow>
 
@@ -28,9 +50,13 @@ class QSplitter;
 class QTabWidget;
 
 namespace quarn {
+struct TSettingKey;
+class TInternetLabel;
+class TProgramShell;
 class TQuarnDirListBox;
 class TQuarnDriveComboBox;
 class TQuarnFileList;
+class TQuarnIniFile;
 } // namespace quarn
 
 namespace sortlane {
@@ -43,14 +69,22 @@ public:
     explicit TSortlaneWindow(QWidget *parent = nullptr);
     ~TSortlaneWindow() override;
 
-    // The start routine: makes or loads the category set and browses the folder the command
-    // line named (the program's own folder otherwise), its first picture or the named one shown.
+    // The start routine: reads "Sortlane.ini" into the controls and the window's placement,
+    // applies the skin, asks about the desktop shortcut on a first start, loads or makes the
+    // category set, and browses the folder the command line named (otherwise the folder of the
+    // last close, or the program's own folder), its first picture or the named one shown.
     void Start(const TStartTarget &target);
 
-    // Writes what the window keeps between runs; only the first call in a run does anything.
+    // Writes "Sortlane.ini" and the category set. The shell runs it once per run, on the first
+    // of the window's close, its destruction, the session's end and a termination signal.
     void SaveSettings();
 
     QString DataFolder() const { return FDataFolder; }
+    QString SettingsFileName() const;
+    // The window's one running action (the small-picture scan runs in it); while it runs, the
+    // window's commands are disabled and a close waits for it to end.
+    quarn::TActionGuard &Actions() { return FActions; }
+    bool IsBusy() const { return FActions.IsRunning(); }
     QString StatusText() const;
     QString InfoText() const;
 
@@ -72,10 +106,15 @@ public:
     QAction *actPrev = nullptr;
     QAction *actRename = nullptr;
     QAction *actRefresh = nullptr;
+    // Ctrl+Z: takes the newest filing of the session back (SortlaneUndo.cpp).
+    QAction *actUndo = nullptr;
     QAction *mnuViewExplorer = nullptr;
     QAction *mnuViewCateg = nullptr;
     QAction *mnuShowBtnPnl = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actCompanyPage = nullptr;
 
+    quarn::TProgramShell *Shell = nullptr;
     QTabWidget *tabPages = nullptr;
     // File explorer.
     quarn::TQuarnDriveComboBox *DriveComboL = nullptr;
@@ -87,6 +126,7 @@ public:
     QLineEdit *edtNewName = nullptr;
     QLineEdit *edtNewExt = nullptr;
     QPushButton *btnRename = nullptr;
+    QPushButton *btnX = nullptr; // closes the rename panel
     // Preview.
     TPreviewBox *Img = nullptr;
     QLabel *lblInfo = nullptr;
@@ -105,13 +145,24 @@ public:
     QRadioButton *radMove = nullptr;
     QRadioButton *radCopy = nullptr;
     QCheckBox *chkOverwrite = nullptr;
-    // Settings read by this page.
+    quarn::TInternetLabel *lblHome = nullptr;
+    quarn::TInternetLabel *lblSupport = nullptr;
+    quarn::TInternetLabel *lblMoreTools = nullptr;
+    // Settings page ("Settings" group; the other groups are the shell's).
     QSpinBox *spnRsmplQlty = nullptr;
     QLineEdit *edtViewer = nullptr;
     QSpinBox *spnCatBtnHeight = nullptr;
-    QCheckBox *chkSounds = nullptr;
+    QCheckBox *chkDelConfirm = nullptr;
+    QCheckBox *chkSounds = nullptr; // the shell's
+    // The small-picture threshold on the "Sort by size" page.
     QSpinBox *spnWidth = nullptr;
     QSpinBox *spnHeight = nullptr;
+
+    // The panels that the View menu shows and hides.
+    QWidget *ExplorerPanel() const { return FExplorerPanel; }
+    QWidget *CategoriesPanel() const { return FCategoriesSide; }
+    QWidget *BottomPanel() const { return FBottomPanel; }
+    QSplitter *PageSplitter() const { return FPageSplitter; }
 
     // Browsing handlers (SortlaneBrowser.cpp).
     void DirectoryChange();
@@ -126,6 +177,8 @@ public:
     void btnRenameClick();
     void LoadToViewer();
     void actRefreshExecute();
+    // Undoes the newest filing and shows the picture at its former place (SortlaneUndo.cpp).
+    void actUndoExecute();
     void FilterComboChange(int index);
     void DriveComboChange(const QString &root);
 
@@ -139,6 +192,17 @@ public:
     // The previews prepared ahead of time.
     TPreviewPrefetcher &Prefetcher() { return FPrefetcher; }
 
+    // Panel toggles.
+    void actRenameExecute();
+    void btnXClick();
+    void mnuViewExplorerClick();
+    void mnuViewCategClick();
+    void mnuShowBtnPnlClick();
+
+signals:
+    // The guard's action started or ended.
+    void ActionsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -151,6 +215,8 @@ private:
     };
 
     void BuildActions();
+    // Makes actUndo, a window command after the others (SortlaneUndo.cpp).
+    void BuildUndoAction();
     void BuildMenus();
     QWidget *BuildSortByNamePage();
     QWidget *BuildExplorerPanel();
@@ -159,6 +225,14 @@ private:
     QWidget *BuildBottomPanel();
     QWidget *BuildSortBySizePage();
     QWidget *BuildSettingsPage();
+    void SetCommandsEnabled(bool enabled);
+
+    // The settings file, read once at start.
+    void LoadSettings();
+    void LoadOtherSetting(const quarn::TQuarnIniFile &ini, const quarn::TSettingKey &row);
+    void SaveOtherSetting(quarn::TQuarnIniFile &ini, const quarn::TSettingKey &row) const;
+    void SetCategoriesWidth(int width);
+    void MakeStartCategories();
 
     void GoToFolder(const QString &folder);
     void SetStatus(const QString &text);
@@ -167,13 +241,27 @@ private:
     void LayOutCategoryButtons();
     int CategoryColumnBottom() const;
     bool IsWindowShortCut(TShortCut shortCut) const;
+    void RecordHotKey(TShortCut shortCut);
     bool DispatchCategoryShortCut(QObject *watched, QEvent *event);
     void DeleteCategory(QPushButton *button);
     void SetDeleteMode(bool on);
 
     std::vector<TCategory> FCategories;
+    // How many categories the category file held at start: the sections of those deleted since
+    // are removed when the set is written.
+    int FStoredCategoryCount = 0;
     std::vector<QAction *> FWindowActions;
+    quarn::TActionGuard FActions;
+    // The folder browsed at the last close, read with the settings.
+    QString FLastPath;
+    // The categories panel's width while it is hidden, and at the start before it is laid out.
+    int FCategoriesWidth = 0;
+    // Whether a category was deleted in this run: a set left empty by deletions removes the
+    // category file when it is written, so the next start makes the default set.
+    bool FCategoryDeleted = false;
     TPreviewPrefetcher FPrefetcher;
+    // The filings of this session, for undo.
+    TFilingHistory FFilingHistory;
     QString FDataFolder;
     QLabel *lblStatus = nullptr;
     QLabel *lblCatName = nullptr;
@@ -182,7 +270,7 @@ private:
     QWidget *FCategoriesSide = nullptr;
     QWidget *FBottomPanel = nullptr;
     QScrollArea *FCategoriesScroll = nullptr;
-    bool FSettingsSaved = false;
+    bool FStarted = false;
     bool FFiling = false;
     bool FCrossCursor = false;
 };

@@ -1,3 +1,4 @@
+#include "OrientedJpeg.h"
 #include "PictureLoading.h"
 #include "PreviewLoader.h"
 #include "Resampler.h"
@@ -146,4 +147,101 @@ TEST_F(PreviewTest, OldestPreparedPreviewGivesWay)
     const std::optional<TPreview> last = prefetcher.Take(Path("p4.jpg"), {50, 50}, 3);
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->Bitmap, LoadPreview(Path("p4.jpg"), {50, 50}, 3).Bitmap);
+}
+
+TEST_F(PreviewTest, PicturesAreShownUprightByTheirOrientation)
+{
+    // The stored quarters seen at the top left and the top right for each EXIF orientation.
+    struct TCase {
+        quint16 Orientation;
+        int TopLeft;
+        int TopRight;
+        bool Turned; // a quarter turn: the sides swap
+    };
+    const TCase cases[] = {
+        {1, 0, 1, false}, // as stored
+        {2, 1, 0, false}, // mirrored left to right
+        {3, 3, 2, false}, // half a turn
+        {4, 2, 3, false}, // mirrored top to bottom
+        {5, 0, 2, true},  // mirrored along the main diagonal
+        {6, 2, 0, true},  // a quarter turn clockwise
+        {7, 3, 1, true},  // mirrored along the other diagonal
+        {8, 1, 3, true},  // a quarter turn counter-clockwise
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(item.Orientation));
+        ASSERT_TRUE(WriteBytes(Path("turned.jpg"), OrientedJpeg(64, 32, item.Orientation)));
+        const TPreview preview = LoadPreview(Path("turned.jpg"), {500, 500}, 7);
+        EXPECT_EQ(preview.PictureSize, QSize(64, 32)) << "the size stored in the file";
+        EXPECT_EQ(preview.Bitmap.size(), item.Turned ? QSize(32, 64) : QSize(64, 32));
+        EXPECT_EQ(preview.Bitmap.format(), QImage::Format_BGR888);
+        EXPECT_EQ(QuarterAt(preview.Bitmap, 0), item.TopLeft);
+        EXPECT_EQ(QuarterAt(preview.Bitmap, 1), item.TopRight);
+    }
+}
+
+TEST_F(PreviewTest, TheUprightPictureIsWhatMustFitTheBox)
+{
+    struct TCase {
+        QSize Stored;
+        quint16 Orientation;
+        QSize Shown;
+    };
+    const TCase cases[] = {
+        // Turned, it fits: not resampled.
+        {{300, 100}, 6, {100, 300}},
+        // As stored it would fit; turned it is too tall.
+        {{100, 300}, 8, {150, 50}},
+        // Too large either way: fitted upright.
+        {{400, 200}, 6, {150, 300}},
+        {{400, 200}, 1, {150, 75}},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(item.Orientation));
+        ASSERT_TRUE(WriteBytes(Path("turned.jpg"),
+                               OrientedJpeg(item.Stored.width(), item.Stored.height(), item.Orientation)));
+        const TPreview preview = LoadPreview(Path("turned.jpg"), {150, 300}, 7);
+        EXPECT_EQ(preview.PictureSize, item.Stored);
+        EXPECT_EQ(preview.Bitmap.size(), item.Shown);
+        EXPECT_EQ(QuarterAt(preview.Bitmap, 0), QuarterAt(TurnUpright(QuadrantPicture(8, 8),
+                                                                      UprightTransformation(Path("turned.jpg"))), 0));
+    }
+}
+
+TEST_F(PreviewTest, PreparedPreviewIsUprightToo)
+{
+    ASSERT_TRUE(WriteBytes(Path("turned.jpg"), OrientedJpeg(64, 32, 6)));
+    TPreviewPrefetcher prefetcher;
+    prefetcher.Prepare(Path("turned.jpg"), {500, 500}, 7);
+    const std::optional<TPreview> prepared = prefetcher.Take(Path("turned.jpg"), {500, 500}, 7);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(prepared->Bitmap.size(), QSize(32, 64));
+    EXPECT_EQ(prepared->PictureSize, QSize(64, 32));
+    EXPECT_EQ(prepared->Bitmap, LoadPreview(Path("turned.jpg"), {500, 500}, 7).Bitmap);
+}
+
+TEST_F(PreviewTest, FilesWithoutAnOrientationAreNotTurned)
+{
+    ASSERT_TRUE(WriteJpeg(Path("plain.jpg"), 8, 8));
+    ASSERT_TRUE(WriteBytes(Path("empty.jpg"), QByteArray()));
+    for (const char *name : {"plain.jpg", "empty.jpg", "missing.jpg", "plain.j2k"})
+        EXPECT_EQ(UprightTransformation(Path(name)), QImageIOHandler::TransformationNone) << name;
+}
+
+TEST_F(PreviewTest, LoadFailureTextsNameTheFile)
+{
+    const QString path = QStringLiteral("/pictures/IMG_1.jpg");
+    EXPECT_EQ(LoadFailureInfo(path), QStringLiteral("Cannot load IMG_1.jpg"));
+    struct TCase {
+        QString Reason;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Not a JPEG file"), QStringLiteral("Cannot load picture!\r\n") + path + QStringLiteral("\r\nNot a JPEG file")},
+        {QStringLiteral("File does not exist: ") + path,
+         QStringLiteral("Cannot load picture!\r\nFile does not exist: ") + path},
+        {QString(), QStringLiteral("Cannot load picture!\r\n") + path},
+    };
+    for (const TCase &item : cases)
+        EXPECT_EQ(LoadFailureMessage(path, item.Reason), item.Message);
 }

@@ -1,14 +1,21 @@
+#include "ActionGuard.h"
 #include "BasicRoutines.h"
+#include "FileUtilities.h"
+#include "InternetLabel.h"
 #include "MessageRecorder.h"
 #include "PreviewBox.h"
 #include "ProgramFlavour.h"
+#include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"
 #include "QuarnIniFile.h"
 #include "Questions.h"
 #include "ScopedEnvironment.h"
+#include "ShellRoutines.h"
 #include "SortlaneFixtures.h"
+#include "SortlaneSettings.h"
 #include "SortlaneWindow.h"
+#include "WebAddresses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,15 +28,24 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 using namespace sortlane;
 using namespace sortlane::testing;
@@ -42,6 +58,7 @@ class SortlaneWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(FHome.isValid());
         ASSERT_TRUE(FConfig.isValid());
         ASSERT_TRUE(FPictures.isValid());
         Folder = QDir(FPictures.path()).canonicalPath();
@@ -54,6 +71,7 @@ protected:
     QString Picture(const char *name) const { return Picture(QString::fromUtf8(name)); }
     QString DataFolder() const { return FConfig.path() + QStringLiteral("/Sortlane/"); }
     QString DataIni() const { return DataFolder() + QStringLiteral("data.ini"); }
+    QString SettingsIni() const { return DataFolder() + QStringLiteral("Sortlane.ini"); }
 
     // A later run: the settings file of an earlier one is there.
     void MarkNotFirstRun() const
@@ -94,6 +112,9 @@ protected:
         return found;
     }
 
+    // Each test has its own home (desktop, autostart entries) and settings folder.
+    QTemporaryDir FHome;
+    quarn::testing::TScopedEnvironment FHomeEnvironment{"HOME", FHome.path().toLocal8Bit()};
     QTemporaryDir FConfig;
     quarn::testing::TScopedEnvironment FEnvironment{"XDG_CONFIG_HOME", FConfig.path().toLocal8Bit()};
     QTemporaryDir FPictures;
@@ -238,7 +259,9 @@ TEST_F(SortlaneWindowTest, MoveAndCopyWithOverwriteOnAndOff)
         const auto warnings = MessagesOf(quarn::MessageKind::Warning);
         if (item.Warning) {
             ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0].Text, QString::fromUtf8(item.Warning) + Picture("a.jpg"));
+            // The reason follows on a line of its own.
+            EXPECT_TRUE(warnings[0].Text.startsWith(QString::fromUtf8(item.Warning) + Picture("a.jpg")))
+                << warnings[0].Text.toStdString();
         } else {
             EXPECT_TRUE(warnings.empty());
             EXPECT_EQ(Window->StatusText(), QStringLiteral("a.jpg ") + (item.Copy ? QStringLiteral("copied") : QStringLiteral("moved"))
@@ -316,7 +339,8 @@ TEST_F(SortlaneWindowTest, DeleteModeRemovesCategoriesUntilCancelled)
     EXPECT_EQ(Window->CategoryAction(1)->text(), QStringLiteral("Nature"));
     EXPECT_EQ(Window->CategoryButton(1)->geometry(), third);
     EXPECT_EQ(Window->StatusText(), QStringLiteral(" ---- Category deleted ---- "));
-    EXPECT_FALSE(QFileInfo::exists(DataIni()));
+    // The category file is left as it was until the set is written at close.
+    EXPECT_EQ(ReadBytes(DataIni()), QByteArray("[General]\nTotalCategories=6\n"));
     EXPECT_FALSE(QFileInfo::exists(Picture("My vacation")));
     EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
     // Its shortcut is gone at once.
@@ -489,7 +513,8 @@ TEST_F(SortlaneWindowTest, LoadFailureGoesToTheGeneralErrorReport)
     const auto errors = MessagesOf(quarn::MessageKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_FALSE(errors[0].Text.isEmpty());
-    EXPECT_EQ(Window->InfoText(), QStringLiteral("Sortlane"));
+    // The info line names the picture that failed, so no earlier picture seems to be on show.
+    EXPECT_TRUE(Window->InfoText().contains(QStringLiteral("photo.jfif"))) << Window->InfoText().toStdString();
     EXPECT_TRUE(Window->Img->Picture().isNull());
 }
 
@@ -660,6 +685,7 @@ TEST_F(SortlaneWindowTest, ShiftedDigitShortcutsWorkOnEveryLayout)
 
 TEST_F(SortlaneWindowTest, DeleteKeyAsksBeforeDeleting)
 {
+    MarkNotFirstRun();
     StartWindow();
     Window->FileListBox->setFocus();
     Questions.Answer(false);
@@ -739,6 +765,591 @@ TEST_F(SortlaneWindowTest, PanelTogglesShowAndHideTheirPanels)
         item.Toggle->trigger();
         EXPECT_TRUE(item.Panel->isVisible());
     }
+}
+
+// ---- The settings table and the rules the window starts from ----
+
+TEST(SortlaneSettings, TheShellsRowsAgreeWithTheTable)
+{
+    // The shell reads and writes its controls and the placement with its own rows; the table
+    // holds them too, with the same kind, default and range.
+    for (const auto rows : {quarn::TProgramShell::SettingRows(quarn::TShellProgram::Sortlane),
+                            quarn::TProgramShell::PlacementRows(quarn::TShellProgram::Sortlane)}) {
+        for (const quarn::TSettingKey &shellRow : rows) {
+            SCOPED_TRACE(shellRow.Key);
+            const quarn::TSettingKey *row = FindSortlaneSetting(shellRow.Section, shellRow.Key);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->Kind, shellRow.Kind);
+            EXPECT_EQ(row->Default, shellRow.Default);
+            EXPECT_EQ(row->Minimum, shellRow.Minimum);
+            EXPECT_EQ(row->Maximum, shellRow.Maximum);
+        }
+    }
+    // Every row is read once.
+    for (const quarn::TSettingKey &row : SortlaneSettingKeys) {
+        const auto count = std::count_if(SortlaneLoadRows.begin(), SortlaneLoadRows.end(), [&](const quarn::TSettingKey &read) {
+            return std::string_view(read.Section) == row.Section && std::string_view(read.Key) == row.Key;
+        });
+        EXPECT_EQ(count, 1) << row.Key;
+    }
+}
+
+TEST(CategoryFile, SectionsOfDeletedCategoriesAreRemoved)
+{
+    struct TCase {
+        const char *Name;
+        int FormerCount;
+        std::vector<const char *> Remaining; // Category sections left after writing two
+    };
+    const TCase cases[] = {
+        {"nothing deleted", 0, {"Category0", "Category1", "Category2", "Category3"}},
+        {"one deleted of three", 3, {"Category0", "Category1", "Category3"}},
+        {"two deleted of four", 4, {"Category0", "Category1"}},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(item.Name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString fileName = folder.filePath(QStringLiteral("data.ini"));
+        ASSERT_TRUE(WriteBytes(fileName, "[General]\nTotalCategories=4\n[Category0]\nCaption=A\n[Category1]\nCaption=B\n"
+                                         "[Category2]\nCaption=C\n[Category3]\nCaption=D\n[Extra]\nx=y\n"));
+        const std::vector<TCategoryRecord> two = {{QStringLiteral("A"), 0}, {QStringLiteral("C"), 0}};
+        ASSERT_TRUE(WriteCategoryFile(fileName, two, item.FormerCount).isEmpty());
+        EXPECT_EQ(ReadCategoryFile(fileName), two);
+        const quarn::TQuarnIniFile file(fileName);
+        QStringList remaining;
+        for (const QString &section : file.ReadSections()) {
+            if (section.startsWith(QStringLiteral("Category")))
+                remaining << section;
+        }
+        QStringList expected;
+        for (const char *section : item.Remaining)
+            expected << QString::fromUtf8(section);
+        EXPECT_EQ(remaining, expected);
+        EXPECT_TRUE(file.SectionExists(QStringLiteral("Extra")));
+    }
+}
+
+TEST(SortlaneSettings, DesignedBoundsFitTheScreen)
+{
+    struct TCase {
+        const char *Name;
+        QRect Available;
+        QRect Expected;
+    };
+    const TCase cases[] = {
+        {"a large screen", QRect(0, 0, 1920, 1040), QRect(624, 181, 1011, 764)},
+        {"a small screen", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
+        {"moved to stay on the screen", QRect(0, 0, 1280, 800), QRect(269, 36, 1011, 764)},
+        {"a screen right of the first", QRect(1920, 0, 1280, 1024), QRect(1920, 181, 1011, 764)},
+        {"a panel on top", QRect(0, 30, 1100, 770), QRect(89, 36, 1011, 764)},
+        {"no screen", QRect(), QRect(624, 181, 1011, 764)},
+    };
+    for (const TCase &item : cases)
+        EXPECT_EQ(DesignedWindowBounds(item.Available), item.Expected) << item.Name;
+}
+
+TEST(SortlaneSettings, WhichShortcutsTypeText)
+{
+    struct TCase {
+        const char *Text;
+        bool TypesText;
+    };
+    const TCase cases[] = {
+        {"K", true}, {"7", true}, {"Shift+K", true}, {"Del", true}, {"Space", true},
+        {"Ctrl+K", false}, {"Alt+1", false}, {"Shift+Ctrl+K", false}, {"F2", false}, {"Shift+F2", false},
+        {"", false},
+    };
+    for (const TCase &item : cases)
+        EXPECT_EQ(ShortCutTypesText(TextToShortCut(QString::fromUtf8(item.Text))), item.TypesText) << item.Text;
+}
+
+// ---- The settings file ----
+
+TEST_F(SortlaneWindowTest, EverySettingRoundTrips)
+{
+    // A value other than the default for every key of the table.
+    const std::map<std::string, QString> stored = {
+        {"Left", QStringLiteral("30")}, {"Top", QStringLiteral("40")}, {"Width", QStringLiteral("420")},
+        {"Height", QStringLiteral("330")}, {"chkTrayIcon", QStringLiteral("0")}, {"Maximized", QStringLiteral("0")},
+        {"Last_used_tab", QStringLiteral("2")}, {"spnHideHint", QStringLiteral("5000")},
+        {"spnOpacity", QStringLiteral("120")}, {"pnlCategoriesLeft", QStringLiteral("90")},
+        {"spnRsmplQlty", QStringLiteral("3")}, {"spnCatBtnHeight", QStringLiteral("22")},
+        {"chkSkins", QStringLiteral("0")}, {"chkSounds", QStringLiteral("1")}, {"radHintsOff", QStringLiteral("0")},
+        {"radHintsTooltips", QStringLiteral("0")}, {"radHintsStatBar", QStringLiteral("1")},
+        {"chkAutoStartUp", QStringLiteral("1")}, {"chkDelConfirm", QStringLiteral("0")},
+        {"chkOverwrite", QStringLiteral("0")}, {"edtViewer", QStringLiteral("/opt/viewer/bin/view")},
+        {"LastPath", Folder + u'/'}, {"spnWidth", QStringLiteral("640")}, {"spnHeight", QStringLiteral("480")},
+        {"mnuViewCateg", QStringLiteral("0")}, {"mnuViewExplorer", QStringLiteral("0")},
+        {"mnuShowBtnPnl", QStringLiteral("0")}, {"actRename", QStringLiteral("0")},
+    };
+    QString text;
+    for (const char *section : {"WindowState", "Settings"}) {
+        text += u'[' + QString::fromLatin1(section) + QStringLiteral("]\n");
+        for (const quarn::TSettingKey &row : SortlaneSettingKeys) {
+            if (std::string_view(row.Section) != section)
+                continue;
+            ASSERT_TRUE(stored.count(row.Key)) << "no stored value for " << row.Key;
+            text += QString::fromLatin1(row.Key) + u'=' + stored.at(row.Key) + u'\n';
+        }
+    }
+    ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    ASSERT_TRUE(WriteBytes(SettingsIni(), text.toUtf8() + "[Other]\nkept=yes\n"));
+    StartWindow({QString(), {}});
+
+    // The controls hold the values and their reactions have run.
+    EXPECT_EQ(Window->tabPages->currentIndex(), 2);
+    EXPECT_EQ(Window->pos(), QPoint(30, 40));
+    EXPECT_EQ(Window->size(), QSize(420, 330));
+    EXPECT_EQ(Window->spnRsmplQlty->value(), 3);
+    EXPECT_EQ(Window->spnCatBtnHeight->value(), 22);
+    EXPECT_EQ(Window->spnWidth->value(), 640);
+    EXPECT_EQ(Window->spnHeight->value(), 480);
+    EXPECT_EQ(Window->edtViewer->text(), QStringLiteral("/opt/viewer/bin/view"));
+    EXPECT_FALSE(Window->chkOverwrite->isChecked());
+    EXPECT_TRUE(Window->chkSounds->isChecked());
+    EXPECT_FALSE(Window->chkDelConfirm->isChecked());
+    EXPECT_FALSE(Window->FileListBox->DelShowConfirm());
+    EXPECT_TRUE(Window->Shell->radHintsStatBar->isChecked());
+    EXPECT_FALSE(Window->Shell->SkinsActive());
+    EXPECT_NEAR(Window->windowOpacity(), 120 / 255.0, 0.01);
+    EXPECT_TRUE(QFileInfo::exists(quarn::AutoStartFileName()));
+    for (QAction *toggle : {Window->mnuViewCateg, Window->mnuViewExplorer, Window->mnuShowBtnPnl, Window->actRename})
+        EXPECT_FALSE(toggle->isChecked()) << toggle->text().toStdString();
+    for (QWidget *panel : {Window->CategoriesPanel(), Window->ExplorerPanel(), Window->BottomPanel(),
+                           static_cast<QWidget *>(Window->grpChangeName)})
+        EXPECT_FALSE(panel->isVisibleTo(Window.get()));
+    EXPECT_EQ(Window->Directory->Directory(), Folder);
+
+    CloseWindow();
+    const quarn::TQuarnIniFile file(SettingsIni());
+    for (const quarn::TSettingKey &row : SortlaneSettingKeys)
+        EXPECT_EQ(file.ReadString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), QStringLiteral("missing")),
+                  stored.at(row.Key))
+            << row.Key;
+    EXPECT_EQ(file.ReadString(QStringLiteral("Other"), QStringLiteral("kept"), {}), QStringLiteral("yes"));
+}
+
+TEST_F(SortlaneWindowTest, TheFileHoldsEveryKeyInTheTablesOrder)
+{
+    StartWindow();
+    CloseWindow();
+    const QString text = QString::fromUtf8(ReadBytes(SettingsIni()));
+    for (const char *section : {"WindowState", "Settings"}) {
+        QStringList expected;
+        for (const quarn::TSettingKey &row : SortlaneSettingKeys) {
+            if (std::string_view(row.Section) == section)
+                expected << QString::fromLatin1(row.Key);
+        }
+        EXPECT_EQ(SectionKeys(text, QString::fromLatin1(section)), expected) << section << "\n" << text.toStdString();
+    }
+    const quarn::TQuarnIniFile file(SettingsIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("WindowState"), QStringLiteral("Last_used_tab"), {}), QStringLiteral("0"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Settings"), QStringLiteral("LastPath"), {}), Folder + u'/');
+    EXPECT_EQ(file.ReadString(QStringLiteral("Settings"), QStringLiteral("spnOpacity"), {}), QStringLiteral("255"));
+}
+
+TEST_F(SortlaneWindowTest, FirstStartAsksForTheDesktopShortcut)
+{
+    const QString shortcut = quarn::AppShortcutFileName(QStringLiteral("Sortlane"), true);
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        QFile::remove(SettingsIni());
+        QFile::remove(shortcut);
+        Questions.Clear();
+        Questions.Answer(yes);
+        StartWindow();
+        ASSERT_EQ(Questions.Questions().size(), 1u);
+        EXPECT_EQ(Questions.Questions()[0].Text, QStringLiteral("Do you want to create a shortcut on your desktop?"));
+        EXPECT_EQ(Window->tabPages->currentIndex(), 0);
+        EXPECT_EQ(Window->CategoryCount(), 6);
+        EXPECT_EQ(QFileInfo::exists(shortcut), yes);
+        // Without a stored position the window opens at its designed place.
+        const QRect designed = DesignedWindowBounds(Window->screen()->availableGeometry());
+        EXPECT_EQ(Window->pos(), designed.topLeft());
+        EXPECT_EQ(Window->size(), designed.size());
+        CloseWindow();
+
+        // A later start asks nothing.
+        StartWindow();
+        EXPECT_EQ(Questions.Questions().size(), 1u);
+        CloseWindow();
+    }
+}
+
+TEST_F(SortlaneWindowTest, ARemovedLastPathOpensTheProgramFolder)
+{
+    QString removed;
+    {
+        QTemporaryDir gone;
+        ASSERT_TRUE(gone.isValid());
+        removed = gone.path() + u'/';
+    }
+    ASSERT_TRUE(QDir().mkpath(DataFolder()));
+    ASSERT_TRUE(WriteBytes(SettingsIni(), "[Settings]\nLastPath=" + removed.toUtf8() + "\n"));
+    StartWindow({QString(), {}});
+    EXPECT_EQ(quarn::Trail(Window->Directory->Directory()), quarn::AppFolder());
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(SortlaneWindowTest, TerminationSignalClosesAndSavesOnce)
+{
+    MarkNotFirstRun();
+    quarn::CloseWindowsOnTerminationSignals();
+    StartWindow();
+    Window->spnRsmplQlty->setValue(4);
+    ::raise(SIGTERM);
+    EXPECT_TRUE(RunEventsUntil([&] { return !Window->isVisible(); }));
+    const QByteArray saved = ReadBytes(SettingsIni());
+    EXPECT_TRUE(saved.contains("spnRsmplQlty=4\n")) << saved.toStdString();
+    // The destruction that follows writes nothing more.
+    Window->spnRsmplQlty->setValue(2);
+    Window.reset();
+    EXPECT_EQ(ReadBytes(SettingsIni()), saved);
+}
+
+// ---- The category file ----
+
+TEST_F(SortlaneWindowTest, DeletedCategoriesSurviveACrash)
+{
+    MarkNotFirstRun();
+    const QByteArray three = "[General]\nTotalCategories=3\n[Category0]\nCaption=One\nShortcut=Ctrl+1\n"
+                             "[Category1]\nCaption=Two\nShortcut=Ctrl+2\n[Category2]\nCaption=Three\nShortcut=Ctrl+3\n";
+    ASSERT_TRUE(WriteBytes(DataIni(), three));
+    StartWindow();
+    ASSERT_EQ(Window->CategoryCount(), 3);
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    QTest::mouseClick(Window->CategoryButton(1), Qt::LeftButton);
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Window->CategoryCount(), 2);
+    EXPECT_EQ(ReadBytes(DataIni()), three);
+
+    // The program ends without saving, as a crash ends it: the next start finds every category.
+    {
+        TSortlaneWindow next;
+        next.Start({Folder, {}});
+        const std::vector<TCategoryRecord> expected = {{QStringLiteral("One"), TextToShortCut(QStringLiteral("Ctrl+1"))},
+                                                       {QStringLiteral("Two"), TextToShortCut(QStringLiteral("Ctrl+2"))},
+                                                       {QStringLiteral("Three"), TextToShortCut(QStringLiteral("Ctrl+3"))}};
+        EXPECT_EQ(next.CategoryRecords(), expected);
+    }
+
+    // A normal close writes the remaining set, without a stale section of the deleted one.
+    CloseWindow();
+    const quarn::TQuarnIniFile file(DataIni());
+    EXPECT_EQ(file.ReadString(QStringLiteral("General"), QStringLiteral("TotalCategories"), {}), QStringLiteral("2"));
+    EXPECT_EQ(file.ReadString(QStringLiteral("Category1"), QStringLiteral("Caption"), {}), QStringLiteral("Three"));
+    EXPECT_FALSE(file.SectionExists(QStringLiteral("Category2")));
+
+    // Deleting every category and closing removes the file; the next start makes the defaults.
+    StartWindow();
+    QTest::mouseClick(Window->btnCatDel, Qt::LeftButton);
+    while (Window->CategoryCount() > 0)
+        QTest::mouseClick(Window->CategoryButton(0), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QFileInfo::exists(DataIni()));
+    CloseWindow();
+    EXPECT_FALSE(QFileInfo::exists(DataIni()));
+    StartWindow();
+    EXPECT_EQ(Window->CategoryCount(), 6);
+}
+
+TEST_F(SortlaneWindowTest, ACategoryFileIsLoadedWithoutTheSettingsFile)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray File;
+        QStringList Captions;
+    };
+    const TCase cases[] = {
+        {"the user's set", "[General]\nTotalCategories=2\n[Category0]\nCaption=Cats\n[Category1]\nCaption=Dogs\n",
+         {QStringLiteral("Cats"), QStringLiteral("Dogs")}},
+        {"a file without categories",
+         "[General]\nTotalCategories=0\n",
+         {QStringLiteral("Personal pics"), QStringLiteral("My vacation"), QStringLiteral("Nature"),
+          QStringLiteral("Animals"), QStringLiteral("Auto pics"), QStringLiteral("Recycle Bin")}},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(item.Name);
+        ASSERT_TRUE(QDir().mkpath(DataFolder()));
+        QFile::remove(SettingsIni());
+        ASSERT_TRUE(WriteBytes(DataIni(), item.File));
+        Questions.Clear();
+        StartWindow();
+        // Still a first start: the question is asked.
+        EXPECT_EQ(Questions.Questions().size(), 1u);
+        QStringList captions;
+        for (const TCategoryRecord &record : Window->CategoryRecords())
+            captions << record.Caption;
+        EXPECT_EQ(captions, item.Captions);
+        CloseWindow();
+        QStringList written;
+        for (const TCategoryRecord &record : ReadCategoryFile(DataIni()))
+            written << record.Caption;
+        EXPECT_EQ(written, item.Captions);
+    }
+}
+
+// ---- Keys ----
+
+TEST_F(SortlaneWindowTest, PlainShortcutsTypeIntoTextFieldsAndHeldOnesFileEverywhere)
+{
+    MarkNotFirstRun();
+    ASSERT_TRUE(WriteBytes(DataIni(), "[General]\nTotalCategories=3\n[Category0]\nCaption=Plain\nShortcut=K\n"
+                                      "[Category1]\nCaption=Held\nShortcut=Ctrl+K\n[Category2]\nCaption=Function\nShortcut=F2\n"));
+    StartWindow();
+    ASSERT_EQ(Window->CategoryCount(), 3);
+    struct TCase {
+        QLineEdit *Field;
+        const char *Filed;
+    };
+    const TCase cases[] = {{Window->edtNewName, "a.jpg"}, {Window->edtPath, "b.jpg"}};
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(item.Filed);
+        item.Field->setFocus();
+        item.Field->clear();
+        QTest::keyClicks(item.Field, QStringLiteral("_kitten"));
+        EXPECT_EQ(item.Field->text(), QStringLiteral("_kitten"));
+        EXPECT_FALSE(QFileInfo::exists(Picture("Plain")));
+        EXPECT_TRUE(QFileInfo::exists(Picture(item.Filed)));
+        QTest::keyClick(item.Field, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(QFileInfo::exists(Picture("Held/") + QString::fromUtf8(item.Filed)));
+    }
+    // A function key types nothing and files from a text field too.
+    Window->edtNewName->setFocus();
+    QTest::keyClick(Window->edtNewName, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Function/c.jpg")));
+    EXPECT_TRUE(Messages.Messages().empty());
+
+    // Outside a text field the plain key files.
+    ASSERT_TRUE(WriteJpeg(Picture("d.jpg"), 20, 20));
+    Window->actRefresh->trigger();
+    Window->FileListBox->SelectAndClick(0);
+    ASSERT_EQ(Selected(), QStringLiteral("d.jpg"));
+    Window->FileListBox->setFocus();
+    QTest::keyClick(Window->FileListBox, Qt::Key_K, Qt::NoModifier);
+    EXPECT_TRUE(QFileInfo::exists(Picture("Plain/d.jpg")));
+}
+
+TEST_F(SortlaneWindowTest, TheShortcutBoxHoldsOneCombination)
+{
+    StartWindow();
+    QTest::mouseClick(Window->btnCatAdd, Qt::LeftButton);
+    Window->HotKey->setFocus();
+    QTest::keyClick(Window->HotKey, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Window->HotKey, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(Window->HotKey->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    const auto *shown = Window->HotKey->findChild<QLineEdit *>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->text().contains(u',')) << shown->text().toStdString();
+    // A sequence of several keys set from outside is cut to its first key when editing ends.
+    Window->HotKey->setKeySequence(QKeySequence(QStringLiteral("Ctrl+X, Ctrl+Y")));
+    emit Window->HotKey->editingFinished();
+    EXPECT_EQ(Window->HotKey->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_X));
+}
+
+TEST_F(SortlaneWindowTest, DeleteConfirmationFollowsTheSetting)
+{
+    MarkNotFirstRun();
+    StartWindow();
+    Window->chkDelConfirm->setChecked(false);
+    Window->FileListBox->setFocus();
+    QTest::keyClick(Window->FileListBox, Qt::Key_Delete);
+    EXPECT_FALSE(QFileInfo::exists(Picture("a.jpg")));
+    EXPECT_TRUE(Questions.Questions().empty());
+    Window->chkDelConfirm->setChecked(true);
+    Window->FileListBox->SelectItem(0);
+    QTest::keyClick(Window->FileListBox, Qt::Key_Delete);
+    EXPECT_TRUE(QFileInfo::exists(Picture("b.jpg")));
+    EXPECT_EQ(Questions.Questions().size(), 1u);
+}
+
+// ---- Panels, menus, the window ----
+
+TEST_F(SortlaneWindowTest, PanelTogglesPersistAndKeepThePanelsInOrder)
+{
+    MarkNotFirstRun();
+    StartWindow();
+    // A later start without a stored page opens "Sort by size"; the panels are on the first.
+    EXPECT_EQ(Window->tabPages->currentIndex(), 1);
+    Window->tabPages->setCurrentIndex(0);
+    QWidget *explorer = Window->ExplorerPanel();
+    QWidget *categories = Window->CategoriesPanel();
+    struct TCase {
+        Qt::Key Key;
+        QAction *Toggle;
+        QWidget *Panel;
+        const char *Stored;
+    };
+    const TCase cases[] = {
+        {Qt::Key_F9, Window->actRename, Window->grpChangeName, "actRename"},
+        {Qt::Key_F10, Window->mnuViewExplorer, explorer, "mnuViewExplorer"},
+        {Qt::Key_F11, Window->mnuViewCateg, categories, "mnuViewCateg"},
+        {Qt::Key_F12, Window->mnuShowBtnPnl, Window->BottomPanel(), "mnuShowBtnPnl"},
+    };
+    for (const TCase &item : cases) {
+        QTest::keyClick(Window.get(), item.Key, Qt::NoModifier);
+        EXPECT_FALSE(item.Toggle->isChecked()) << item.Stored;
+        EXPECT_FALSE(item.Panel->isVisible()) << item.Stored;
+    }
+    CloseWindow();
+    const quarn::TQuarnIniFile file(SettingsIni());
+    for (const TCase &item : cases)
+        EXPECT_EQ(file.ReadString(QStringLiteral("Settings"), QString::fromLatin1(item.Stored), {}), QStringLiteral("0"));
+
+    StartWindow();
+    EXPECT_EQ(Window->tabPages->currentIndex(), 0);
+    EXPECT_FALSE(Window->ExplorerPanel()->isVisible());
+    EXPECT_FALSE(Window->CategoriesPanel()->isVisible());
+    EXPECT_FALSE(Window->mnuViewExplorer->isChecked());
+    // Shown again in either order, the panels stand explorer, categories, preview.
+    QTest::keyClick(Window.get(), Qt::Key_F11, Qt::NoModifier);
+    QTest::keyClick(Window.get(), Qt::Key_F10, Qt::NoModifier);
+    EXPECT_TRUE(Window->mnuViewExplorer->isChecked());
+    EXPECT_TRUE(Window->mnuViewCateg->isChecked());
+    EXPECT_TRUE(Window->ExplorerPanel()->isVisible());
+    QSplitter *splitter = Window->PageSplitter();
+    ASSERT_EQ(splitter->indexOf(Window->ExplorerPanel()), 0);
+    ASSERT_EQ(splitter->indexOf(Window->CategoriesPanel()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_LT(Window->ExplorerPanel()->x(), Window->CategoriesPanel()->x());
+    EXPECT_LT(Window->CategoriesPanel()->x(), Window->Img->mapTo(splitter, QPoint(0, 0)).x());
+
+    // The rename panel's X unchecks its command.
+    QTest::keyClick(Window.get(), Qt::Key_F9, Qt::NoModifier);
+    EXPECT_TRUE(Window->actRename->isChecked());
+    EXPECT_TRUE(Window->grpChangeName->isVisible());
+    QTest::mouseClick(Window->btnX, Qt::LeftButton);
+    EXPECT_FALSE(Window->grpChangeName->isVisible());
+    EXPECT_FALSE(Window->actRename->isChecked());
+
+    // Neither side panel gets narrower than 20 pixels.
+    splitter->setSizes({0, 0, 5000});
+    QCoreApplication::processEvents();
+    EXPECT_GE(Window->ExplorerPanel()->width(), 20);
+    EXPECT_GE(Window->CategoriesPanel()->width(), 20);
+}
+
+TEST_F(SortlaneWindowTest, MenusAndLinks)
+{
+    StartWindow();
+    struct TMenuCase {
+        QAction *Item;
+        QKeySequence Key;
+        bool Checkable;
+    };
+    const TMenuCase items[] = {
+        {Window->actPrev, QKeySequence(Qt::Key_PageUp), false},
+        {Window->actNext, QKeySequence(Qt::Key_PageDown), false},
+        {Window->actRefresh, QKeySequence(Qt::Key_F5), false},
+        {Window->actExit, QKeySequence(Qt::CTRL | Qt::Key_F4), false},
+        {Window->actRename, QKeySequence(Qt::Key_F9), true},
+        {Window->mnuViewExplorer, QKeySequence(Qt::Key_F10), true},
+        {Window->mnuViewCateg, QKeySequence(Qt::Key_F11), true},
+        {Window->mnuShowBtnPnl, QKeySequence(Qt::Key_F12), true},
+    };
+    for (const TMenuCase &item : items) {
+        EXPECT_EQ(item.Item->shortcut(), item.Key) << item.Item->text().toStdString();
+        EXPECT_EQ(item.Item->isCheckable(), item.Checkable);
+        EXPECT_EQ(item.Item->isChecked(), item.Checkable);
+    }
+    QStringList menus;
+    for (QAction *menu : Window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({QStringLiteral("&Files"), QStringLiteral("&View"), QStringLiteral("&Help")}));
+
+    // This build has no web addresses: the links say so instead of doing nothing.
+    struct TLinkCase {
+        quarn::TInternetLabel *Label;
+        const char *Caption;
+        quarn::TWebItem Item;
+    };
+    const TLinkCase links[] = {
+        {Window->lblHome, "HOME", quarn::TWebItem::ProductPage},
+        {Window->lblSupport, "SUPPORT", quarn::TWebItem::SupportForum},
+        {Window->lblMoreTools, "GET MORE FREE TOOLS", quarn::TWebItem::MakerSite},
+    };
+    for (const TLinkCase &link : links) {
+        EXPECT_EQ(link.Label->text(), QString::fromUtf8(link.Caption));
+        EXPECT_EQ(link.Label->Link(), quarn::WebAddress(link.Item, QStringLiteral("Sortlane")));
+    }
+    if (quarn::WebAddress(quarn::TWebItem::MakerSite, QStringLiteral("Sortlane")).isEmpty()) {
+        Messages.Clear();
+        Window->actCompanyPage->trigger();
+        ASSERT_EQ(Messages.Messages().size(), 1u);
+        EXPECT_EQ(Messages.Messages()[0].Kind, quarn::MessageKind::Info);
+        EXPECT_TRUE(Messages.Messages()[0].Text.contains(QStringLiteral("Sortlane")));
+    }
+}
+
+TEST_F(SortlaneWindowTest, TheWindowFitsTheScreenAndScrolls)
+{
+    struct TCase {
+        const char *Name;
+        const char *Placement;
+        bool Designed;
+    };
+    const TCase cases[] = {
+        {"larger than the screen", "Left=0\nTop=0\nWidth=9000\nHeight=9000\n", false},
+        {"a position on no screen", "Left=-50000\nTop=-50000\nWidth=400\nHeight=300\n", true},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(item.Name);
+        ASSERT_TRUE(QDir().mkpath(DataFolder()));
+        ASSERT_TRUE(WriteBytes(SettingsIni(), QByteArray("[WindowState]\n") + item.Placement));
+        StartWindow();
+        const QRect available = Window->screen()->availableGeometry();
+        EXPECT_LE(Window->width(), available.width());
+        EXPECT_LE(Window->height(), available.height());
+        if (item.Designed) {
+            EXPECT_EQ(Window->pos(), DesignedWindowBounds(available).topLeft());
+            EXPECT_EQ(Window->size(), QSize(400, 300));
+        }
+        CloseWindow();
+    }
+    StartWindow();
+    auto *scroller = qobject_cast<QScrollArea *>(Window->centralWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->widgetResizable());
+    EXPECT_EQ(scroller->widget(), Window->tabPages);
+    // Small, the window keeps its pages' controls reachable by scrolling.
+    Window->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_LE(Window->width(), 400);
+    EXPECT_GE(Window->tabPages->height(), Window->tabPages->minimumSizeHint().height());
+    // The title over the category buttons wraps rather than being cut.
+    const auto titles = Window->CategoriesPanel()->findChildren<QLabel *>();
+    const auto title = std::find_if(titles.begin(), titles.end(), [](const QLabel *label) {
+        return label->text() == QStringLiteral("Move current image to");
+    });
+    ASSERT_NE(title, titles.end());
+    EXPECT_TRUE((*title)->wordWrap());
+}
+
+TEST_F(SortlaneWindowTest, ARunningActionDisablesTheCommandsAndHoldsTheClose)
+{
+    MarkNotFirstRun();
+    StartWindow();
+    QFile::remove(SettingsIni());
+    {
+        const quarn::TRunningAction action(Window->Actions());
+        EXPECT_TRUE(Window->IsBusy());
+        for (QAction *command : {Window->actNext, Window->actPrev, Window->actRefresh, Window->CategoryAction(0)})
+            EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+        EXPECT_FALSE(Window->btnRename->isEnabled());
+        // A category key does nothing while the action runs.
+        QTest::keyClick(Window.get(), Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(QFileInfo::exists(Picture("a.jpg")));
+        Window->close();
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(SettingsIni()));
+    }
+    // The close waited for the action, and happens once it has ended.
+    EXPECT_TRUE(RunEventsUntil([&] { return !Window->isVisible(); }));
+    EXPECT_TRUE(QFileInfo::exists(SettingsIni()));
+    EXPECT_TRUE(Window->actNext->isEnabled());
+    EXPECT_TRUE(Window->CategoryAction(0)->isEnabled());
 }
 
 int main(int argc, char **argv)
