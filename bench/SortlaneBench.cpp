@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 #include "JpegCodec.h"
 #include "PictureLoading.h"
-#include "PreviewBox.h"
+#include "PictureBox.h"
 #include "PreviewLoader.h"
 #include "ProgramFlavour.h"
 #include "QuarnFileList.h"

@@ -5,7 +5,7 @@
 #include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "GeneralErrorReport.h"
-#include "PreviewBox.h"
+#include "PictureBox.h"
 #include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"

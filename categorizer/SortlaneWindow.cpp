@@ -4,7 +4,7 @@
 #include "FileUtilities.h"
 #include "GeneralErrorReport.h"
 #include "InternetLabel.h"
-#include "PreviewBox.h"
+#include "PictureBox.h"
 #include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"
@@ -355,7 +355,10 @@ QWidget *TSortlaneWindow::BuildPreviewPanel()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Img = new TPreviewBox(panel);
+    Img = new quarn::TPictureBox(quarn::TFitRule::ShrinkToFit, Qt::black, panel);
+    Img->setMinimumSize(16, 16);
+    Img->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    Img->setToolTip(QStringLiteral("PREVIEW"));
     Img->OnDblClick = [this] { Guarded([this] { LoadToViewer(); }); };
     layout->addWidget(Img, 1);
     // The info line lies over the top left of the preview, so the picture has the whole panel.

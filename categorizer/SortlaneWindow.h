@@ -52,6 +52,7 @@ class QTabWidget;
 namespace quarn {
 struct TSettingKey;
 class TInternetLabel;
+class TPictureBox;
 class TProgramShell;
 class TQuarnDirListBox;
 class TQuarnDriveComboBox;
@@ -61,7 +62,6 @@ class TQuarnIniFile;
 
 namespace sortlane {
 
-class TPreviewBox;
 
 class TSortlaneWindow final : public QMainWindow {
     Q_OBJECT
@@ -128,7 +128,7 @@ public:
     QPushButton *btnRename = nullptr;
     QPushButton *btnX = nullptr; // closes the rename panel
     // Preview.
-    TPreviewBox *Img = nullptr;
+    quarn::TPictureBox *Img = nullptr;
     QLabel *lblInfo = nullptr;
     // Categories.
     QWidget *pnlCategories = nullptr;

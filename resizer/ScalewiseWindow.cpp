@@ -1,6 +1,6 @@
 #include "ScalewiseWindow.h"
 
-#include "PicturePreview.h"
+#include "PictureBox.h"
 #include "PictureSource.h"
 #include "ResizeControls.h"
 #include "ScalewiseSettings.h"
@@ -324,7 +324,8 @@ QWidget *TScalewiseWindow::BuildResizerPage()
     preview->setObjectName(QStringLiteral("pnlPreview"));
     auto *previewLayout = new QHBoxLayout(preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
-    imgPreview = new TPicturePreview(preview);
+    imgPreview = new quarn::TPictureBox(quarn::TFitRule::FitInto, palette().color(QPalette::Window), preview);
+    imgPreview->setMinimumSize(160, 120);
     imgPreview->setToolTip(QStringLiteral("Preview of current selected picture"));
     previewLayout->addWidget(imgPreview, 1);
     auto *buttons = new QVBoxLayout;
@@ -501,7 +502,7 @@ void TScalewiseWindow::RefreshFiles()
 
 void TScalewiseWindow::ClearPreview()
 {
-    imgPreview->SetPicture(QImage());
+    imgPreview->Clear();
 }
 
 void TScalewiseWindow::lstFilesSelectionChange()

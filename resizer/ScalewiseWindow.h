@@ -46,6 +46,7 @@ class QTabWidget;
 
 namespace quarn {
 class TInternetLabel;
+class TPictureBox;
 class TProgramShell;
 class TQuarnFileList;
 class TQuarnIniFile;
@@ -55,7 +56,6 @@ struct TUpdateResult;
 
 namespace scalewise {
 
-class TPicturePreview;
 
 // The pages of the page area, by index; 1 and 3 are never shown.
 enum TScalewisePage { ResizerPage = 0, ThumbnailPage = 1, SettingsPage = 2, HiddenPage = 3, LogPage = 4 };
@@ -113,7 +113,7 @@ public:
     QPushButton *btnShowResult = nullptr;
     QTabWidget *tabPages = nullptr;
     QPlainTextEdit *memLog = nullptr;
-    TPicturePreview *imgPreview = nullptr;
+    quarn::TPictureBox *imgPreview = nullptr;
     QLabel *lblProgress = nullptr;
     quarn::TProgramShell *Shell = nullptr;
 

@@ -4,7 +4,7 @@
 #include "BasicRoutines.h"
 #include "MessageRecorder.h"
 #include "OrientedJpeg.h"
-#include "PreviewBox.h"
+#include "PictureBox.h"
 #include "ProgramFlavour.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"

@@ -3,7 +3,7 @@
 #include "FileUtilities.h"
 #include "InternetLabel.h"
 #include "MessageRecorder.h"
-#include "PreviewBox.h"
+#include "PictureBox.h"
 #include "ProgramFlavour.h"
 #include "ProgramShell.h"
 #include "QuarnDirListBox.h"

@@ -5,7 +5,7 @@
 #include "MessageRecorder.h"
 #include "FakeUpdatePage.h"
 #include "ProgramShell.h"
-#include "PicturePreview.h"
+#include "PictureBox.h"
 #include "QuarnFileList.h"
 #include "ScalewiseSettings.h"
 #include "ShellRoutines.h"
