@@ -1,4 +1,5 @@
-// The file explorer and the preview of Sortlane's window.
+// The file explorer and the preview of Sortlane's window. The browse state holds what the file
+// list shows; the handlers read the folder and the current picture from it.
 
 #include "SortlaneWindow.h"
 
@@ -40,6 +41,12 @@ void TSortlaneWindow::GoToFolder(const QString &folder)
         Directory->SetDirectory(full);
 }
 
+void TSortlaneWindow::TakeUpFileList()
+{
+    FBrowse.SetFolder(FileListBox->Directory());
+    FBrowse.SetNames(FileListBox->Items(), FileListBox->ItemIndex());
+}
+
 void TSortlaneWindow::DirectoryChange()
 {
     const QString folder = Directory->Directory();
@@ -72,7 +79,7 @@ void TSortlaneWindow::ClearPreview()
 
 void TSortlaneWindow::FileListBoxClick()
 {
-    const QString path = FileListBox->FileName();
+    const QString path = FBrowse.CurrentPath();
     if (path.isEmpty() || !quarn::FileExistsMsg(path))
         return;
     // The box is measured now; a later change of its size does not reload the preview.
@@ -99,8 +106,8 @@ void TSortlaneWindow::FileListBoxClick()
 
 void TSortlaneWindow::PrepareNeighbours()
 {
-    const int current = FileListBox->ItemIndex();
-    const int count = FileListBox->Count();
+    const int current = FBrowse.CurrentIndex();
+    const int count = FBrowse.Count();
     if (current < 0)
         return;
     // Filing and Next show the following pictures; two are prepared, so that a quick hand
@@ -110,9 +117,9 @@ void TSortlaneWindow::PrepareNeighbours()
         neighbours.push_back(current + step);
     if (neighbours.empty() && current > 0)
         neighbours.push_back(current - 1);
-    const QString folder = quarn::Trail(FileListBox->Directory());
+    const QString folder = FBrowse.FolderTrail();
     for (const int neighbour : neighbours)
-        FPrefetcher.Prepare(folder + FileListBox->Item(neighbour), Img->size(), spnRsmplQlty->value());
+        FPrefetcher.Prepare(folder + FBrowse.Names()[neighbour], Img->size(), spnRsmplQlty->value());
 }
 
 void TSortlaneWindow::FileListBoxChange()
@@ -151,10 +158,10 @@ void TSortlaneWindow::btnMyDocsClick()
 
 void TSortlaneWindow::btnRenameClick()
 {
-    const int position = FileListBox->ItemIndex();
-    const QString folder = Directory->DirectoryTrail();
+    const int position = FBrowse.CurrentIndex();
+    const QString folder = FBrowse.FolderTrail();
     const QString newName = edtNewName->text() + edtNewExt->text();
-    const QString current = FileListBox->FileName();
+    const QString current = FBrowse.CurrentPath();
     const QString target = folder + newName;
     // Renaming a file to its own name has nothing to do and succeeds; an existing file of the
     // new name is never replaced.
@@ -173,7 +180,7 @@ void TSortlaneWindow::btnRenameClick()
 
 void TSortlaneWindow::LoadToViewer()
 {
-    const QString picture = FileListBox->FileName();
+    const QString picture = FBrowse.CurrentPath();
     if (picture.isEmpty())
         return;
     const QString viewer = edtViewer->text();

@@ -22,8 +22,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QHBoxLayout>
-#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -133,8 +134,6 @@ TSortlaneWindow::~TSortlaneWindow()
 {
     qApp->removeEventFilter(this);
     Guarded([this] { Shell->RunSaveOnce(); });
-    if (FCrossCursor)
-        QApplication::restoreOverrideCursor();
 }
 
 void TSortlaneWindow::SetCommandsEnabled(bool enabled)
@@ -144,13 +143,9 @@ void TSortlaneWindow::SetCommandsEnabled(bool enabled)
     for (QAction *action : {actNext, actPrev, actRefresh, actUndo})
         action->setEnabled(enabled);
     for (QWidget *control : {static_cast<QWidget *>(btnRename), static_cast<QWidget *>(btnDesktop),
-                             static_cast<QWidget *>(btnMyDocs), static_cast<QWidget *>(btnCatAdd),
-                             static_cast<QWidget *>(btnCatDel)})
+                             static_cast<QWidget *>(btnMyDocs)})
         control->setEnabled(enabled);
-    for (const TCategory &category : FCategories) {
-        category.Action->setEnabled(enabled);
-        category.Button->setEnabled(enabled);
-    }
+    FCategoriesSide->SetCommandsEnabled(enabled);
 }
 
 void TSortlaneWindow::BuildActions()
@@ -258,7 +253,16 @@ QWidget *TSortlaneWindow::BuildSortByNamePage()
     FPageSplitter = new QSplitter(Qt::Horizontal, page);
     FPageSplitter->setChildrenCollapsible(false);
     FExplorerPanel = BuildExplorerPanel();
-    FCategoriesSide = BuildCategoriesPanel();
+    FCategoriesSide = new TCategoryPanel(this);
+    pnlCategories = FCategoriesSide->pnlCategories;
+    TCategoryPanelLinks links;
+    // The button height is read when a category is made; the settings page is built later.
+    links.ButtonHeight = [this] { return spnCatBtnHeight != nullptr ? spnCatBtnHeight->value() : 0; };
+    links.IsWindowShortCut = [this](TShortCut shortCut) { return IsWindowShortCut(shortCut); };
+    FCategoriesSide->SetLinks(std::move(links));
+    connect(FCategoriesSide, &TCategoryPanel::FileRequested, this,
+            [this](QAction *category) { Guarded([&] { MoveToCategory(category); }); });
+    connect(FCategoriesSide, &TCategoryPanel::StatusChanged, this, &TSortlaneWindow::SetStatus);
     FPageSplitter->addWidget(FExplorerPanel);
     FPageSplitter->addWidget(FCategoriesSide);
     FPageSplitter->addWidget(BuildPreviewPanel());
@@ -320,6 +324,13 @@ QWidget *TSortlaneWindow::BuildExplorerPanel()
     FileListBox->SetDelShowConfirm(SortlaneSetting("chkDelConfirm").Default != 0);
     FileListBox->OnClick = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxClick(); }); };
     FileListBox->OnChange = [this](quarn::TQuarnFileList *) { Guarded([this] { FileListBoxChange(); }); };
+    // The browse state follows every change of the list's entries and of its current entry.
+    QAbstractItemModel *entries = FileListBox->model();
+    connect(entries, &QAbstractItemModel::modelReset, this, [this] { TakeUpFileList(); });
+    connect(entries, &QAbstractItemModel::rowsInserted, this, [this] { TakeUpFileList(); });
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, [this] { TakeUpFileList(); });
+    connect(FileListBox->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { TakeUpFileList(); });
+    connect(FileListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeUpFileList(); });
     layout->addWidget(FileListBox, 3);
 
     grpChangeName = new QGroupBox(QStringLiteral("Change file name"), panel);
@@ -374,31 +385,6 @@ QWidget *TSortlaneWindow::BuildPreviewPanel()
     return panel;
 }
 
-QWidget *TSortlaneWindow::BuildCategoriesPanel()
-{
-    auto *side = new QWidget(this);
-    side->setMinimumWidth(PanelMinimumWidth);
-    auto *layout = new QVBoxLayout(side);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Move current image to"), side);
-    title->setToolTip(QStringLiteral("Click a button to move current image to that category"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    title->setAlignment(Qt::AlignCenter);
-    // A narrow panel or a large font wraps the title onto more lines instead of cutting it.
-    title->setWordWrap(true);
-    layout->addWidget(title);
-    FCategoriesScroll = new QScrollArea(side);
-    FCategoriesScroll->setWidgetResizable(true);
-    FCategoriesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pnlCategories = new QWidget(FCategoriesScroll);
-    pnlCategories->installEventFilter(this);
-    FCategoriesScroll->setWidget(pnlCategories);
-    layout->addWidget(FCategoriesScroll, 1);
-    return side;
-}
-
 QWidget *TSortlaneWindow::BuildBottomPanel()
 {
     auto *panel = new QWidget(this);
@@ -421,39 +407,12 @@ QWidget *TSortlaneWindow::BuildBottomPanel()
     navigationGrid->addWidget(btnMyDocs, 1, 1);
     layout->addWidget(navigation);
 
-    auto *edit = new QGroupBox(QStringLiteral("Edit categories"), panel);
-    auto *editGrid = new QGridLayout(edit);
-    btnCatAdd = new QPushButton(QStringLiteral("Add"), edit);
-    connect(btnCatAdd, &QPushButton::clicked, this, [this] { Guarded([this] { btnCatAddClick(); }); });
-    btnCatDel = new QPushButton(QStringLiteral("Del"), edit);
-    btnCatDel->setCheckable(true);
-    connect(btnCatDel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCatDelClick(); }); });
-    lblCatName = new QLabel(QStringLiteral("Category name:"), edit);
-    edtCatName = new QLineEdit(QStringLiteral("New name"), edit);
-    lblCatName->setBuddy(edtCatName);
-    lblCatShort = new QLabel(QStringLiteral("Shortcut"), edit);
-    HotKey = new QKeySequenceEdit(edit);
-    HotKey->setToolTip(QStringLiteral("Press a combination of keys like Ctrl+A, Ctrl+F1, Shift+1, etc"));
-    // A category has one key combination. The window's key handling records each press in the
-    // box as its only combination; a sequence set in another way is cut to its first key.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    HotKey->setMaximumSequenceLength(1);
-#endif
-    connect(HotKey, &QKeySequenceEdit::editingFinished, this, [this] {
-        const QKeySequence sequence = HotKey->keySequence();
-        if (sequence.count() > 1)
-            HotKey->setKeySequence(QKeySequence(sequence[0]));
-    });
-    editGrid->addWidget(btnCatAdd, 0, 0);
-    editGrid->addWidget(btnCatDel, 1, 0);
-    editGrid->addWidget(lblCatName, 0, 1);
-    editGrid->addWidget(edtCatName, 0, 2);
-    editGrid->addWidget(lblCatShort, 1, 1);
-    editGrid->addWidget(HotKey, 1, 2);
-    edtCatName->hide();
-    HotKey->hide();
-    lblCatShort->hide();
-    lblCatName->hide();
+    // The "Edit categories" group is the categories panel's; only its place is here.
+    QGroupBox *edit = FCategoriesSide->BuildEditGroup(panel);
+    btnCatAdd = FCategoriesSide->btnCatAdd;
+    btnCatDel = FCategoriesSide->btnCatDel;
+    edtCatName = FCategoriesSide->edtCatName;
+    HotKey = FCategoriesSide->HotKey;
     layout->addWidget(edit);
 
     auto *operation = new QGroupBox(QStringLiteral("Operation"), panel);
@@ -490,7 +449,7 @@ QWidget *TSortlaneWindow::BuildSortBySizePage()
     TSortBySizeLinks links;
     links.RereadEntries = [this] {
         FileListBox->Reread();
-        return TFolderEntries{Directory->DirectoryTrail(), FileListBox->Items()};
+        return TFolderEntries{FBrowse.FolderTrail(), FBrowse.Names()};
     };
     links.Sounds = [this] { return chkSounds != nullptr && chkSounds->isChecked(); };
     links.SetStatus = [this](const QString &text) {
@@ -499,10 +458,10 @@ QWidget *TSortlaneWindow::BuildSortBySizePage()
     };
     links.Actions = &FActions;
     page->SetLinks(std::move(links));
-    // The source folder follows the folder list, starting with the folder it shows now.
+    // The source folder follows the folder browsed, starting with the one the folder list
+    // shows now.
     page->SetSourceFolder(Directory->DirectoryTrail());
-    connect(Directory, &quarn::TQuarnDirListBox::DirectoryChanged, page,
-            [this, page] { page->SetSourceFolder(Directory->DirectoryTrail()); });
+    connect(&FBrowse, &TBrowseState::FolderChanged, page, &TSortBySizePage::SetSourceFolder);
     // Start is held while any action of the window runs, not only the page's own scan.
     connect(this, &TSortlaneWindow::ActionsChanged, page, &TSortBySizePage::UpdateEnabling);
     return page;
@@ -558,21 +517,15 @@ void TSortlaneWindow::SetStatus(const QString &text)
 bool TSortlaneWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return DispatchCategoryShortCut(watched, event);
-    case QEvent::Resize:
-        if (watched == pnlCategories)
-            LayOutCategoryButtons();
-        return false;
+    case QEvent::KeyPress: {
+        // Category shortcuts work anywhere in this window, but not in its dialogs.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget != nullptr && widget->window() == this
+            && FCategoriesSide->HandleKeyPress(widget, *static_cast<QKeyEvent *>(event));
+    }
     case QEvent::MouseButtonDblClick:
-        if (watched == Directory->viewport()) {
+        if (watched == Directory->viewport())
             Guarded([this] { DirectoryDblClick(); });
-            return false;
-        }
-        [[fallthrough]];
-    case QEvent::MouseButtonPress:
-        if (auto *button = qobject_cast<QPushButton *>(watched); button && button->parent() == pnlCategories)
-            return CategoryBtnClick(button);
         return false;
     default:
         return false;

@@ -19,12 +19,16 @@
 //
 // The three panels of "Sort by name" are the children of one splitter, so hiding and showing
 // one keeps their order. The pages scroll when the window is smaller than they need. The
-// browsing handlers are in SortlaneBrowser.cpp, the category set and the filing in
-// SortlaneCategories.cpp, the settings file and the start in SortlaneWindow.cpp; the rules they
+// categories panel with its buttons, shortcuts and editing is TCategoryPanel (CategoryPanel.h);
+// what is browsed (folder, list, current picture) is held by TBrowseState (BrowseState.h),
+// which the browsing handlers in SortlaneBrowser.cpp keep up to date. The filing is in
+// SortlaneCategories.cpp, the settings file and the start in SortlaneStartup.cpp; the rules they
 // apply are plain functions (SortlaneRules.h, SortlaneSettings.h, PreviewLoader.h). The common
 // settings, tray, hints, placement, About box and the once-only save are the program shell's;
 // the one running action (the small-picture scan) is held by the window's action guard.
 
+#include "BrowseState.h"
+#include "CategoryPanel.h"
 #include "Filing.h"
 #include "PreviewLoader.h"
 #include "SortlaneRules.h"
@@ -44,7 +48,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -88,17 +91,20 @@ public:
     QString StatusText() const;
     QString InfoText() const;
 
-    // The category set in order.
-    int CategoryCount() const { return static_cast<int>(FCategories.size()); }
-    QAction *CategoryAction(int position) const;
-    QPushButton *CategoryButton(int position) const;
-    TShortCut CategoryShortCut(int position) const;
-    std::vector<TCategoryRecord> CategoryRecords() const;
+    // The category set in order (the categories panel's).
+    int CategoryCount() const { return FCategoriesSide->CategoryCount(); }
+    QAction *CategoryAction(int position) const { return FCategoriesSide->CategoryAction(position); }
+    QPushButton *CategoryButton(int position) const { return FCategoriesSide->CategoryButton(position); }
+    TShortCut CategoryShortCut(int position) const { return FCategoriesSide->CategoryShortCut(position); }
+    std::vector<TCategoryRecord> CategoryRecords() const { return FCategoriesSide->CategoryRecords(); }
 
     // Makes one category at the end of the set.
-    void AddCategory(const QString &name, TShortCut shortCut);
+    void AddCategory(const QString &name, TShortCut shortCut) { FCategoriesSide->AddCategory(name, shortCut); }
+    // Reads and writes the category file in the data folder.
     void LoadCategories();
     void SaveCategories();
+    // What is browsed: the folder, its pictures and the current one.
+    const TBrowseState &Browse() const { return FBrowse; }
 
     // Window commands.
     QAction *actExit = nullptr;
@@ -130,7 +136,7 @@ public:
     // Preview.
     quarn::TPictureBox *Img = nullptr;
     QLabel *lblInfo = nullptr;
-    // Categories.
+    // Categories: the categories panel's column and editing controls.
     QWidget *pnlCategories = nullptr;
     // Bottom panel.
     QPushButton *btnPrev = nullptr;
@@ -141,7 +147,6 @@ public:
     QPushButton *btnCatDel = nullptr;
     QLineEdit *edtCatName = nullptr;
     QKeySequenceEdit *HotKey = nullptr;
-    QLabel *lblCatShort = nullptr;
     QRadioButton *radMove = nullptr;
     QRadioButton *radCopy = nullptr;
     QCheckBox *chkOverwrite = nullptr;
@@ -182,12 +187,8 @@ public:
     void FilterComboChange(int index);
     void DriveComboChange(const QString &root);
 
-    // Category handlers (SortlaneCategories.cpp).
+    // Files the current picture into the category of `sender` (SortlaneCategories.cpp).
     void MoveToCategory(QAction *sender);
-    void btnCatAddClick();
-    void btnCatDelClick();
-    // True when the press was taken by the delete mode.
-    bool CategoryBtnClick(QPushButton *button);
 
     // The previews prepared ahead of time.
     TPreviewPrefetcher &Prefetcher() { return FPrefetcher; }
@@ -208,12 +209,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct TCategory {
-        QAction *Action = nullptr;
-        QPushButton *Button = nullptr;
-        TShortCut ShortCut = 0;
-    };
-
     void BuildActions();
     // Makes actUndo, a window command after the others (SortlaneUndo.cpp).
     void BuildUndoAction();
@@ -221,7 +216,6 @@ private:
     QWidget *BuildSortByNamePage();
     QWidget *BuildExplorerPanel();
     QWidget *BuildPreviewPanel();
-    QWidget *BuildCategoriesPanel();
     QWidget *BuildBottomPanel();
     QWidget *BuildSortBySizePage();
     QWidget *BuildSettingsPage();
@@ -238,41 +232,30 @@ private:
     void SetStatus(const QString &text);
     void ClearPreview();
     void PrepareNeighbours();
-    void LayOutCategoryButtons();
-    int CategoryColumnBottom() const;
+    // Copies the file list's folder, names and current picture into the browse state.
+    void TakeUpFileList();
     bool IsWindowShortCut(TShortCut shortCut) const;
-    void RecordHotKey(TShortCut shortCut);
-    bool DispatchCategoryShortCut(QObject *watched, QEvent *event);
-    void DeleteCategory(QPushButton *button);
-    void SetDeleteMode(bool on);
+    QString CategoryFilePath() const;
 
-    std::vector<TCategory> FCategories;
-    // How many categories the category file held at start: the sections of those deleted since
-    // are removed when the set is written.
-    int FStoredCategoryCount = 0;
+    TBrowseState FBrowse;
     std::vector<QAction *> FWindowActions;
     quarn::TActionGuard FActions;
     // The folder browsed at the last close, read with the settings.
     QString FLastPath;
     // The categories panel's width while it is hidden, and at the start before it is laid out.
     int FCategoriesWidth = 0;
-    // Whether a category was deleted in this run: a set left empty by deletions removes the
-    // category file when it is written, so the next start makes the default set.
-    bool FCategoryDeleted = false;
     TPreviewPrefetcher FPrefetcher;
     // The filings of this session, for undo.
     TFilingHistory FFilingHistory;
     QString FDataFolder;
     QLabel *lblStatus = nullptr;
-    QLabel *lblCatName = nullptr;
     QSplitter *FPageSplitter = nullptr;
     QWidget *FExplorerPanel = nullptr;
-    QWidget *FCategoriesSide = nullptr;
+    // The categories panel: the category set, its buttons, shortcuts and editing.
+    TCategoryPanel *FCategoriesSide = nullptr;
     QWidget *FBottomPanel = nullptr;
-    QScrollArea *FCategoriesScroll = nullptr;
     bool FStarted = false;
     bool FFiling = false;
-    bool FCrossCursor = false;
 };
 
 } // namespace sortlane
