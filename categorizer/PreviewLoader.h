@@ -2,21 +2,20 @@
 
 // The preview of one picture: the picture loaded through the picture format registry, turned
 // upright by its EXIF orientation and, when it does not fit the preview box, resampled down into
-// it. TPreviewPrefetcher prepares the
-// previews of the pictures likely to be shown next on worker threads; a prepared preview is
-// handed out only when it was made from the same file, box and quality, so it is exactly the
-// preview a load at that moment would give.
+// it. TPreviewPrefetcher prepares the previews of the pictures likely to be shown next on worker
+// threads (the toolkit's TPreparedAhead); a prepared preview is handed out only when it was made
+// from the same file, box and quality, so it is exactly the preview a load at that moment would
+// give.
 
 #include "FileStamp.h"
+#include "PreparedAhead.h"
 
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
-#include <future>
 #include <optional>
-#include <vector>
 
 namespace sortlane {
 
@@ -50,11 +49,18 @@ QString LoadFailureInfo(const QString &path);
 // path and the reason on lines of their own (the path once, when the reason holds it already).
 QString LoadFailureMessage(const QString &path, const QString &reason);
 
+// The settings a preview is made with besides its file.
+struct TPreviewKey {
+    QSize Box;
+    int Quality = 0;
+    bool operator==(const TPreviewKey &) const = default;
+};
+
 class TPreviewPrefetcher {
 public:
-    TPreviewPrefetcher() = default;
+    TPreviewPrefetcher();
     // Waits for the previews still being prepared.
-    ~TPreviewPrefetcher();
+    ~TPreviewPrefetcher() = default;
     TPreviewPrefetcher(const TPreviewPrefetcher &) = delete;
     TPreviewPrefetcher &operator=(const TPreviewPrefetcher &) = delete;
 
@@ -67,32 +73,18 @@ public:
     std::optional<TPreview> Take(const QString &path, QSize box, int quality);
 
     // Waits until every preview being prepared is complete.
-    void Wait() const;
-    void Clear();
-    int PendingCount() const { return static_cast<int>(FEntries.size()); }
+    void Wait() const { FAhead.Wait(); }
+    void Clear() { FAhead.Clear(); }
+    int PendingCount() const { return static_cast<int>(FAhead.Count()); }
 
     // How many previews are kept at most; the oldest gives way.
     static constexpr size_t Capacity = 3;
-    // How many previews may be under way at once; beyond that nothing new is started, so that
-    // quick clicking through a folder never piles up decoders.
+    // How many previews may be under way at once, those that gave way included; beyond that
+    // nothing new is started, so that quick clicking through a folder never piles up decoders.
     static constexpr size_t WorkerLimit = 3;
 
 private:
-    struct TEntry {
-        QString Path;
-        QSize Box;
-        int Quality = 0;
-        TFileStamp Stamp;
-        std::shared_future<TPreview> Result;
-    };
-
-    void PruneRetired();
-    size_t RunningCount() const;
-
-    std::vector<TEntry> FEntries;
-    // Previews given way while still under way: they finish on their own, and nobody waits for
-    // them before the prefetcher ends (dropping the last handle of a running task would block).
-    std::vector<std::shared_future<TPreview>> FRetired;
+    quarn::TPreparedAhead<TPreviewKey, TPreview> FAhead;
 };
 
 } // namespace sortlane

@@ -106,32 +106,22 @@ TDecodedPicture DecodePictureByExtension(const QString &path)
     return result;
 }
 
-TPicturePrefetch::~TPicturePrefetch()
+TPicturePrefetch::TPicturePrefetch()
+    : FAhead([](const QString &path, std::monostate) { return DecodePictureByExtension(path); }, 1, 1)
 {
-    Wait();
-}
-
-void TPicturePrefetch::Wait()
-{
-    if (FPending.valid())
-        FPending.wait();
 }
 
 void TPicturePrefetch::Start(const QString &path)
 {
-    Wait();
-    FPath = path;
-    FStamp = quarn::FileStampOf(path);
-    FPending = std::async(std::launch::async, [path] { return DecodePictureByExtension(path); });
+    // One picture ahead is enough to keep a second core busy; more would only hold memory.
+    FAhead.Clear();
+    FAhead.Prepare(path, {});
 }
 
 TDecodedPicture TPicturePrefetch::Take(const QString &path)
 {
-    if (FPending.valid()) {
-        TDecodedPicture decoded = FPending.get();
-        if (FPath == path && quarn::FileStampOf(path) == FStamp)
-            return decoded;
-    }
+    if (std::optional<TDecodedPicture> decoded = FAhead.Take(path, {}))
+        return std::move(*decoded);
     return DecodePictureByExtension(path);
 }
 

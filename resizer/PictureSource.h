@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FileStamp.h"
+#include "PreparedAhead.h"
 
 #include <QImage>
 #include <QString>
 
 #include <array>
-#include <future>
 #include <optional>
+#include <variant>
 
 namespace scalewise {
 
@@ -60,21 +60,22 @@ bool HasDecodableExtension(const QString &path);
 // that appeared, vanished or changed since the early read is decoded again.
 class TPicturePrefetch {
 public:
-    TPicturePrefetch() = default;
+    TPicturePrefetch();
     TPicturePrefetch(const TPicturePrefetch &) = delete;
     TPicturePrefetch &operator=(const TPicturePrefetch &) = delete;
-    ~TPicturePrefetch();
+    // Waits for the picture still being decoded.
+    ~TPicturePrefetch() = default;
 
+    // Starts decoding `path`, once the picture started before is decoded and forgotten.
     void Start(const QString &path);
     // Waits until the picture started ahead has been decoded.
-    void Wait();
+    void Wait() { FAhead.Wait(); }
     // The picture at `path`: the one decoded ahead when it is that one, otherwise decoded now.
     TDecodedPicture Take(const QString &path);
 
 private:
-    QString FPath;
-    std::optional<quarn::TFileStamp> FStamp; // the file as it was when the early read began
-    std::future<TDecodedPicture> FPending;
+    // A picture is decoded by its path alone: no setting besides the file changes the result.
+    quarn::TPreparedAhead<std::monostate, TDecodedPicture> FAhead;
 };
 
 } // namespace scalewise

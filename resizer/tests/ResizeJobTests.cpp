@@ -692,8 +692,9 @@ TEST(PicturePrefetch, ReadsAgainWhenTheFileChangedMeanwhile)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("p.jpg"));
-        if (QString::fromLatin1(item.Name) != QStringLiteral("appears"))
+        if (QString::fromLatin1(item.Name) != QStringLiteral("appears")) {
             ASSERT_TRUE(WriteJpeg(path, 10, 10));
+        }
         TPicturePrefetch prefetch;
         prefetch.Start(path);
         prefetch.Wait();
