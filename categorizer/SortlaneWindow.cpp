@@ -1,5 +1,6 @@
 #include "SortlaneWindow.h"
 
+#include "Accessibility.h"
 #include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "GeneralErrorReport.h"
@@ -8,6 +9,7 @@
 #include "ProgramShell.h"
 #include "QuarnDirListBox.h"
 #include "QuarnFileList.h"
+#include "RichLog.h"
 #include "ShellRoutines.h"
 #include "ShellWidgets.h"
 #include "SortBySizePage.h"
@@ -18,6 +20,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -29,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -36,6 +41,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -87,6 +93,15 @@ constexpr std::array<TLinkLabel, 3> LinkLabels = {{
     {&TSortlaneWindow::lblMoreTools, u"GET MORE FREE TOOLS", quarn::TWebItem::MakerSite},
 }};
 
+// The local file or folder a drag carries; empty unless it carries exactly one that exists.
+QString DraggedPath(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo::exists(path) ? path : QString();
+}
+
 } // namespace
 
 TSortlaneWindow::TSortlaneWindow(QWidget *parent) : QMainWindow(parent)
@@ -103,7 +118,8 @@ TSortlaneWindow::TSortlaneWindow(QWidget *parent) : QMainWindow(parent)
     tabPages = new QTabWidget(this);
     tabPages->addTab(BuildSortByNamePage(), QStringLiteral("Sort by name"));
     tabPages->addTab(BuildSortBySizePage(), QStringLiteral("Sort by size"));
-    tabPages->addTab(BuildSettingsPage(), QStringLiteral("Settings"));
+    QWidget *settingsPage = BuildSettingsPage();
+    tabPages->addTab(settingsPage, QStringLiteral("Settings"));
     // On a small screen or at a large scale the window may be smaller than its pages need; the
     // pages then scroll, so every control stays reachable.
     auto *scroller = new QScrollArea(this);
@@ -120,6 +136,15 @@ TSortlaneWindow::TSortlaneWindow(QWidget *parent) : QMainWindow(parent)
         emit ActionsChanged();
     };
     Shell->SetSaveOnce([this] { SaveSettings(); });
+    // The rename fields stand under their labels, not after them, so their names are given here.
+    edtNewName->setAccessibleName(QStringLiteral("New name"));
+    edtNewExt->setAccessibleName(QStringLiteral("Extension"));
+    tabPages->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    quarn::NameControls(this);
+    // The program shell made its groups before the window's other controls, so Tab would reach
+    // them first; on the settings page Tab follows the page's layout after the tabs instead.
+    quarn::FocusInLayoutOrder(tabPages->tabBar(), settingsPage);
+    setAcceptDrops(true);
 
     quarn::SetDoubleBuffered(this, true);
     qApp->installEventFilter(this);
@@ -446,6 +471,8 @@ QWidget *TSortlaneWindow::BuildSortBySizePage()
     // line find them there.
     spnWidth = page->spnWidth;
     spnHeight = page->spnHeight;
+    // The page's log stands under the threshold controls with no label of its own.
+    page->Log->setAccessibleName(QStringLiteral("Log"));
     TSortBySizeLinks links;
     links.RereadEntries = [this] {
         FileListBox->Reread();
@@ -512,6 +539,32 @@ QString TSortlaneWindow::InfoText() const
 void TSortlaneWindow::SetStatus(const QString &text)
 {
     lblStatus->setText(text);
+}
+
+void TSortlaneWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    // The folder must not change under a running scan.
+    if (!FActions.IsRunning() && !DraggedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TSortlaneWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DraggedPath(event->mimeData());
+    if (FActions.IsRunning() || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // A dropped path is taken as a path named on the command line is.
+    const TStartTarget target = StartTargetFromArguments({path});
+    if (target.Folder.isEmpty())
+        return;
+    Guarded([this, &target] {
+        GoToFolder(target.Folder);
+        // The folder change showed its first picture; a dropped picture is shown instead.
+        if (!target.Picture.isEmpty() && FileListBox->SelectByName(target.Picture) >= 0)
+            FileListBoxClick();
+        FileListBox->setFocus();
+    });
 }
 
 bool TSortlaneWindow::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "PixhaulWindow.h"
 
+#include "Accessibility.h"
 #include "BasicRoutines.h"
 #include "FileUtilities.h"
 #include "GuardedReaction.h"
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -140,6 +142,12 @@ TfrmFlickr::TfrmFlickr(QWidget *parent) : QMainWindow(parent)
 
     // Every key of the program passes the window first: Enter in the search field and Backspace.
     qApp->installEventFilter(this);
+    // The resolution boxes stand beside a check box and an "x", not a label, so their names are
+    // given here; the other controls are named from their labels and hints.
+    spnMinResWidth->setAccessibleName(QStringLiteral("Minimum width"));
+    spnMinResHeight->setAccessibleName(QStringLiteral("Minimum height"));
+    pgCrtl->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    quarn::NameControls(this);
     FormCreate();
 }
 

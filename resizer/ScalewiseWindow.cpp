@@ -5,6 +5,7 @@
 #include "ResizeControls.h"
 #include "ScalewiseSettings.h"
 
+#include "Accessibility.h"
 #include "BasicRoutines.h"
 #include "GuardedReaction.h"
 #include "InternetLabel.h"
@@ -23,6 +24,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,6 +47,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -91,6 +97,15 @@ QCheckBox *CheckBox(const TControlText &text, bool checked, QWidget *parent)
 QString Hint(const TControlText &text)
 {
     return QString::fromUtf8(text.Hint);
+}
+
+// The local file or folder a drag carries; empty unless it carries exactly one that exists.
+QString DraggedPath(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 } // namespace
@@ -150,6 +165,20 @@ TScalewiseWindow::TScalewiseWindow(QWidget *parent) : QMainWindow(parent), FJob(
         const bool idle = !FActions.IsRunning();
         actRefresh->setEnabled(idle);
     };
+    // The factor and size boxes stand beside signs ("." and "x"), not words, so their names
+    // are given here; the other controls are named from their labels and hints.
+    spnRound->setAccessibleName(QStringLiteral("Times, whole part"));
+    spnZecimal->setAccessibleName(QStringLiteral("Times, tenths"));
+    spnWidth->setAccessibleName(QStringLiteral("Output width"));
+    spnHeight->setAccessibleName(QStringLiteral("Output height"));
+    spnWH->setAccessibleName(QStringLiteral("Output side length"));
+    spnAutoUpdate->setAccessibleName(QStringLiteral("Auto search for updates every (days)"));
+    tabPages->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    quarn::NameControls(this);
+    // The program shell made its groups before the window's other controls, so Tab would reach
+    // them first; on the settings page Tab follows the page's layout after the tabs instead.
+    quarn::FocusInLayoutOrder(tabPages->tabBar(), tabPages->widget(SettingsPage));
+    setAcceptDrops(true);
     FormCreate();
 }
 
@@ -607,6 +636,32 @@ void TScalewiseWindow::RunJob(JobEnd (TResizeJob::*job)())
 void TScalewiseWindow::actAbortExecute()
 {
     FJob.AbortJob();
+}
+
+void TScalewiseWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    // The folder must not change under a running job.
+    if (!FActions.IsRunning() && !DraggedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TScalewiseWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DraggedPath(event->mimeData());
+    if (FActions.IsRunning() || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([this, &path] {
+        const QFileInfo dropped(path);
+        if (dropped.isDir()) {
+            SetFolderText(dropped.absoluteFilePath());
+            return;
+        }
+        SetFolderText(dropped.absolutePath());
+        // A file the list does not show (another type) leaves the list without a selection.
+        if (lstFiles->SelectByName(dropped.fileName()) >= 0)
+            lstFilesSelectionChange();
+    });
 }
 
 void TScalewiseWindow::closeEvent(QCloseEvent *event)

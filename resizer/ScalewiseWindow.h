@@ -119,6 +119,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A dropped folder is opened; a dropped file opens its folder with that file selected.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildActions();

@@ -17,6 +17,11 @@
 #include "SortlaneWindow.h"
 #include "WebAddresses.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +40,14 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -1350,6 +1362,156 @@ TEST_F(SortlaneWindowTest, ARunningActionDisablesTheCommandsAndHoldsTheClose)
     EXPECT_TRUE(QFileInfo::exists(SettingsIni()));
     EXPECT_TRUE(Window->actNext->isEnabled());
     EXPECT_TRUE(Window->CategoryAction(0)->isEnabled());
+}
+
+namespace {
+
+// The name a screen reader says for `widget`.
+QString SpokenName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+// The name a window gave `widget`, or else the one a screen reader says. On Linux a screen
+// reader says a combo box's current item and finds its name through the label relation.
+QString GivenName(QWidget *widget)
+{
+    return widget->accessibleName().isEmpty() ? SpokenName(widget) : widget->accessibleName();
+}
+
+// Every control under `window`, shown or hidden, that a user works with and a screen reader
+// cannot name, as "class objectName (parent class)".
+QStringList UnnamedControlsOf(QWidget *window)
+{
+    QStringList unnamed;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QTabBar *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+            || qobject_cast<QTextEdit *>(widget);
+        if (interactive && SpokenName(widget).isEmpty())
+            unnamed << QStringLiteral("%1 %2 (in %3)")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                                QString::fromLatin1(widget->parentWidget()->metaObject()->className()));
+    }
+    return unnamed;
+}
+
+// Drags `path` onto `window` and drops it there; true when the window took the drop.
+bool DropOn(QWidget *window, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+// The controls that Tab reaches on the page shown, in order, starting after `from`; it ends where
+// the chain comes back to `from`.
+QList<QWidget *> TabOrderAfter(QWidget *from)
+{
+    QList<QWidget *> order;
+    QWidget *widget = from->nextInFocusChain();
+    for (int step = 0; step < 1000 && widget != from; ++step, widget = widget->nextInFocusChain())
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) 
+            && qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) == nullptr)
+            order << widget;
+    return order;
+}
+
+} // namespace
+
+TEST_F(SortlaneWindowTest, EveryControlHasAnAccessibleName)
+{
+    StartWindow();
+    const QStringList unnamed = UnnamedControlsOf(Window.get());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
+
+    const struct {
+        QWidget *Control;
+        const char *Name;
+    } cases[] = {
+        {Window->edtNewName, "New name"},
+        {Window->edtNewExt, "Extension"},
+        {Window->FilterCombo, "Select file type"},
+        {Window->edtPath, "Current path"},
+        {Window->spnRsmplQlty, "Resampler quality for Preview Image"},
+        {Window->spnCatBtnHeight, "Height of category buttons"},
+        {Window->btnX, "X"},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(GivenName(row.Control), QString::fromUtf8(row.Name)) << row.Name;
+    EXPECT_EQ(Window->btnX->accessibleDescription(), QStringLiteral("Close this panel"));
+}
+
+TEST_F(SortlaneWindowTest, ADroppedFolderOrPictureIsBrowsed)
+{
+    QTemporaryDir otherDir;
+    ASSERT_TRUE(otherDir.isValid());
+    const QString other = QDir(otherDir.path()).canonicalPath();
+    ASSERT_TRUE(WriteJpeg(other + QStringLiteral("/d.jpg"), 70, 50));
+    ASSERT_TRUE(WriteJpeg(other + QStringLiteral("/e.jpg"), 30, 20));
+    StartWindow();
+
+    const struct {
+        const char *What;
+        QString Dropped;
+        bool Taken;
+        QString Folder;
+        QString Selected;
+        QString Size;
+    } cases[] = {
+        {"a folder", other, true, other, QStringLiteral("d.jpg"), QStringLiteral("Size: 70x50")},
+        {"a picture", other + QStringLiteral("/e.jpg"), true, other, QStringLiteral("e.jpg"), QStringLiteral("Size: 30x20")},
+        {"a picture of another folder", Picture("c.jpg"), true, Folder, QStringLiteral("c.jpg"), QStringLiteral("Size: 40x20")},
+        {"a path that does not exist", other + QStringLiteral("/gone.jpg"), false, Folder, QStringLiteral("c.jpg"),
+         QStringLiteral("Size: 40x20")},
+        {"a picture of the folder browsed", Picture("b.jpg"), true, Folder, QStringLiteral("b.jpg"), QStringLiteral("Size: 50x30")},
+    };
+    // Each drop starts from where the one before left the window.
+    for (const auto &row : cases) {
+        EXPECT_EQ(DropOn(Window.get(), row.Dropped), row.Taken) << row.What;
+        EXPECT_EQ(Window->Directory->Directory(), row.Folder) << row.What;
+        EXPECT_EQ(Window->edtPath->text(), row.Folder) << row.What;
+        EXPECT_EQ(Selected(), row.Selected) << row.What;
+        // The selected picture is the one on show.
+        EXPECT_TRUE(Window->InfoText().startsWith(row.Size)) << row.What << ": " << Window->InfoText().toStdString();
+        EXPECT_FALSE(Window->Img->Picture().isNull()) << row.What;
+    }
+}
+
+TEST_F(SortlaneWindowTest, TabOnTheSettingsPageFollowsItsLayout)
+{
+    StartWindow();
+    QWidget *page = Window->tabPages->widget(2);
+    ASSERT_TRUE(page->isAncestorOf(Window->edtViewer));
+    Window->tabPages->setCurrentWidget(page);
+    const QList<QWidget *> order = TabOrderAfter(Window->tabPages->tabBar());
+    // The page's controls come right after the tabs, as one run.
+    qsizetype run = 0;
+    while (run < order.size() && page->isAncestorOf(order[run]))
+        ++run;
+    EXPECT_GT(run, 0);
+    EXPECT_EQ(run, std::count_if(order.begin(), order.end(), [page](QWidget *w) { return page->isAncestorOf(w); }));
+    // They are read as the page is laid out: the System, Interface and Help groups, then the
+    // program's own settings.
+    const QWidget *sequence[] = {Window->Shell->chkAutoStartUp, Window->Shell->chkSounds, Window->Shell->radHintsOff,
+                                 Window->edtViewer, Window->spnRsmplQlty, Window->spnCatBtnHeight};
+    qsizetype before = -1;
+    for (const QWidget *control : sequence) {
+        const qsizetype at = order.indexOf(control);
+        EXPECT_GT(at, before) << control->accessibleName().toStdString();
+        before = at;
+    }
+    EXPECT_EQ(order.value(run - 1), Window->spnCatBtnHeight);
 }
 
 int main(int argc, char **argv)

@@ -9,7 +9,13 @@
 #include "RichLog.h"
 #include "SelectFolderDialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -892,6 +899,64 @@ TEST_F(PixhaulWindowTest, BrowseChoosesAndMakesTheOutputFolder)
     window.btnBrowser->click();
     EXPECT_TRUE(window.edtOutput->text().isEmpty());
     EXPECT_TRUE(Messages.Messages().empty());
+}
+
+namespace {
+
+// The name a screen reader says for `widget`.
+QString SpokenName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+// The name a window gave `widget`, or else the one a screen reader says. On Linux a screen
+// reader says a combo box's current item and finds its name through the label relation.
+QString GivenName(QWidget *widget)
+{
+    return widget->accessibleName().isEmpty() ? SpokenName(widget) : widget->accessibleName();
+}
+
+// Every control under `window`, shown or hidden, that a user works with and a screen reader
+// cannot name, as "class objectName (parent class)".
+QStringList UnnamedControlsOf(QWidget *window)
+{
+    QStringList unnamed;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QTabBar *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+            || qobject_cast<QTextEdit *>(widget);
+        if (interactive && SpokenName(widget).isEmpty())
+            unnamed << QStringLiteral("%1 %2 (in %3)")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                                QString::fromLatin1(widget->parentWidget()->metaObject()->className()));
+    }
+    return unnamed;
+}
+
+} // namespace
+
+TEST_F(PixhaulWindowTest, EveryControlHasAnAccessibleName)
+{
+    const QStringList unnamed = UnnamedControlsOf(&Window());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
+
+    const struct {
+        QWidget *Control;
+        const char *Name;
+    } cases[] = {
+        {Window().edtSearch, "Search"},
+        {Window().spnMinResWidth, "Minimum width"},
+        {Window().spnMinResHeight, "Minimum height"},
+        {Window().edtOutput, "Output folder"},
+        {Window().edtFlikrAPI, "Your Flickr key"},
+        {Window().btnDownAll, "Download all"},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(GivenName(row.Control), QString::fromUtf8(row.Name)) << row.Name;
+    EXPECT_EQ(Window().btnStop->accessibleDescription(), QStringLiteral("Stop from downloading any more pictures"));
 }
 
 int main(int argc, char **argv)

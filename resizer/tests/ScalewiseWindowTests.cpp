@@ -13,6 +13,11 @@
 #include "Questions.h"
 #include "ScopedEnvironment.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -34,12 +39,20 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -538,6 +551,158 @@ TEST_F(ScalewiseWindowTest, TheWindowFitsTheScreen)
     auto *scroller = qobject_cast<QScrollArea *>(Window->centralWidget());
     ASSERT_NE(scroller, nullptr);
     EXPECT_TRUE(scroller->widgetResizable());
+}
+
+namespace {
+
+// The name a screen reader says for `widget`.
+QString SpokenName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+// The name a window gave `widget`, or else the one a screen reader says. On Linux a screen
+// reader says a combo box's current item and finds its name through the label relation.
+QString GivenName(QWidget *widget)
+{
+    return widget->accessibleName().isEmpty() ? SpokenName(widget) : widget->accessibleName();
+}
+
+// Every control under `window`, shown or hidden, that a user works with and a screen reader
+// cannot name, as "class objectName (parent class)".
+QStringList UnnamedControlsOf(QWidget *window)
+{
+    QStringList unnamed;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QTabBar *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+            || qobject_cast<QTextEdit *>(widget);
+        if (interactive && SpokenName(widget).isEmpty())
+            unnamed << QStringLiteral("%1 %2 (in %3)")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                                QString::fromLatin1(widget->parentWidget()->metaObject()->className()));
+    }
+    return unnamed;
+}
+
+// Drags `path` onto `window` and drops it there; true when the window took the drop.
+bool DropOn(QWidget *window, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+// The controls that Tab reaches on the page shown, in order, starting after `from`; it ends where
+// the chain comes back to `from`.
+QList<QWidget *> TabOrderAfter(QWidget *from)
+{
+    QList<QWidget *> order;
+    QWidget *widget = from->nextInFocusChain();
+    for (int step = 0; step < 1000 && widget != from; ++step, widget = widget->nextInFocusChain())
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) 
+            && qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) == nullptr)
+            order << widget;
+    return order;
+}
+
+} // namespace
+
+TEST_F(ScalewiseWindowTest, EveryControlHasAnAccessibleName)
+{
+    const QStringList unnamed = UnnamedControlsOf(Window.get());
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
+
+    // Names come from the label before a control, from its hint, or are given by the window
+    // where the control stands beside a sign.
+    const struct {
+        QWidget *Control;
+        const char *Name;
+    } cases[] = {
+        {Window->edtPath, "Process images in this folder"},
+        {Window->lstFiles, "Files to be resized"},
+        {Window->trkQuality, "Quality for the output images"},
+        {Window->cmbResampleQ, "Resampling quality"},
+        {Window->cmbFileType, "Select which type of pictures you want to process"},
+        {Window->spnRound, "Times, whole part"},
+        {Window->spnHeight, "Output height"},
+        {Window->memLog, "Log"},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(GivenName(row.Control), QString::fromUtf8(row.Name)) << row.Name;
+    // The edit field inside a spin box is named after its box, and a hint becomes the description.
+    auto *inner = Window->spnWidth->findChild<QLineEdit *>();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(SpokenName(inner), QStringLiteral("Output width"));
+    EXPECT_EQ(Window->cmbResampleQ->accessibleDescription(), Window->cmbResampleQ->toolTip());
+}
+
+TEST_F(ScalewiseWindowTest, ADroppedFolderOrPictureIsOpened)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (const char *name : {"four.jpg", "five.jpg"})
+        ASSERT_TRUE(WriteJpeg(other.filePath(QString::fromUtf8(name)), 50, 30));
+    WriteFileText(other.filePath(QStringLiteral("notes.txt")), QStringLiteral("not a picture"));
+    const QString first = FDir.path() + u'/';
+    const QString second = other.path() + u'/';
+
+    const struct {
+        const char *What;
+        QString Dropped;
+        bool Taken;
+        QString Folder;
+        QStringList Selected;
+    } cases[] = {
+        {"a folder", other.path(), true, second, {}},
+        {"a picture", other.filePath(QStringLiteral("five.jpg")), true, second, {QStringLiteral("five.jpg")}},
+        {"a picture of the folder shown", FDir.filePath(QStringLiteral("two.jpg")), true, first, {QStringLiteral("two.jpg")}},
+        {"a file the list does not show", other.filePath(QStringLiteral("notes.txt")), true, second, {}},
+        {"a path that does not exist", other.filePath(QStringLiteral("gone.jpg")), false, first, {}},
+    };
+    for (const auto &row : cases) {
+        Window->SetFolderText(FDir.path());
+        Window->lstFiles->DeselectAll();
+        EXPECT_EQ(DropOn(Window.get(), row.Dropped), row.Taken) << row.What;
+        EXPECT_EQ(Window->edtPath->text(), row.Folder) << row.What;
+        EXPECT_EQ(Window->lstFiles->SelectedItems(), row.Selected) << row.What;
+        // A dropped picture is on show in the preview as if it had been clicked.
+        EXPECT_EQ(!Window->imgPreview->Picture().isNull(), !row.Selected.isEmpty()) << row.What;
+    }
+}
+
+TEST_F(ScalewiseWindowTest, TabOnTheSettingsPageFollowsItsLayout)
+{
+    Window->tabPages->setCurrentIndex(SettingsPage);
+    QWidget *page = Window->tabPages->widget(SettingsPage);
+    const QList<QWidget *> order = TabOrderAfter(Window->tabPages->tabBar());
+    // The page's controls come right after the tabs, as one run.
+    qsizetype run = 0;
+    while (run < order.size() && page->isAncestorOf(order[run]))
+        ++run;
+    EXPECT_GT(run, 0);
+    EXPECT_EQ(run, std::count_if(order.begin(), order.end(), [page](QWidget *w) { return page->isAncestorOf(w); }));
+    // They are read as the page is laid out: the System group with the update box, the Help
+    // group, the Interface group, the Image group and the overwrite box last.
+    const QWidget *sequence[] = {Window->Shell->chkAutoStartUp, Window->spnAutoUpdate, Window->Shell->radHintsOff,
+                                 Window->Shell->chkSounds, Window->chkProtect, Window->cmbResampleQ, Window->chkOverwrite};
+    qsizetype before = -1;
+    for (const QWidget *control : sequence) {
+        const qsizetype at = order.indexOf(control);
+        EXPECT_GT(at, before) << control->accessibleName().toStdString();
+        before = at;
+    }
+    EXPECT_EQ(order.value(run - 1), Window->chkOverwrite);
 }
 
 int main(int argc, char **argv)
