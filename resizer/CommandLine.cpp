@@ -216,6 +216,19 @@ QString CommandLineUsage()
            factorDefaults + QStringLiteral(".\nFilters: ") + filters.join(QStringLiteral(", ")) + u'\n';
 }
 
+quarn::TProgramUsage ProgramUsage()
+{
+    quarn::TProgramUsage usage;
+    usage.Name = QStringLiteral("scalewise");
+    usage.Operands = QStringLiteral("[FOLDER]");
+    usage.OtherForms = {QStringLiteral("--resize FOLDER [FILE]... [RESIZE OPTION]...")};
+    usage.Summary = QStringLiteral("Resizes pictures, in a window opened on FOLDER or, with --resize, without one.");
+    usage.MaximumOperands = 1;
+    usage.MoreHelp = QStringLiteral("Resizing without a window:\n") + CommandLineUsage() +
+                     QStringLiteral("Exit status: 0 when the job reached its end, 1 when it did not start, 2 on a usage error.\n");
+    return usage;
+}
+
 TCommandLineParse ParseCommandLine(const QStringList &arguments)
 {
     TCommandLineParse parse;

@@ -3,6 +3,7 @@
 // Scalewise without a window: `scalewise --resize FOLDER [FILE ...] [options]` runs the batch
 // job with the log on standard output and messages on standard error.
 
+#include "ProgramOptions.h"
 #include "ResizeSettings.h"
 
 #include <QString>
@@ -28,6 +29,10 @@ struct TCommandLineParse {
 TCommandLineParse ParseCommandLine(const QStringList &arguments);
 
 QString CommandLineUsage();
+
+// What `scalewise --help` tells: the window form, `scalewise [FOLDER]`, and the command-line
+// form with its options.
+quarn::TProgramUsage ProgramUsage();
 
 // Whether the arguments ask for the command-line mode.
 bool IsCommandLineMode(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "JobFixtures.h"
+#include "ProgramOptionRuns.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -212,6 +213,24 @@ TEST(CommandLineRun, ExitCodes)
     run = RunScalewise({"--resize", "--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Output.join('\n').contains(QStringLiteral("usage: scalewise --resize FOLDER")));
+}
+
+TEST(CommandLineRun, HelpVersionAndUnknownOptionsInTheGnuForm)
+{
+    quarn::testing::CheckOptionAnswers({SCALEWISE_EXECUTABLE, "scalewise", "Usage: scalewise [OPTION]... [FOLDER]",
+                                        "  or:  scalewise --resize FOLDER [FILE]... [RESIZE OPTION]...\n"});
+
+    // The help describes the command-line form with the same text as `--resize --help`.
+    const quarn::testing::TProgramRun help = quarn::testing::RunProgram(QStringLiteral(SCALEWISE_EXECUTABLE), {"--help"});
+    EXPECT_TRUE(help.Output.contains(CommandLineUsage())) << help.Output.toStdString();
+
+    // The window takes one folder; a second one is refused before any window opens.
+    const quarn::testing::TProgramRun extra =
+        quarn::testing::RunProgram(QStringLiteral(SCALEWISE_EXECUTABLE), {"one", "two"});
+    ASSERT_TRUE(extra.Finished);
+    EXPECT_EQ(extra.ExitCode, 2);
+    EXPECT_TRUE(extra.Errors.startsWith(QStringLiteral("scalewise: extra operand 'two'\nUsage: scalewise")))
+        << extra.Errors.toStdString();
 }
 
 TEST(CommandLineRun, InterruptFinishesThePictureInProgressAndStops)
