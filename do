@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS]
+# The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS] |
+# install [PREFIX] | package
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -12,6 +13,7 @@ PACKAGES=(
   libjpeg-dev libopenjp2-7-dev libopenjp2-tools libpng-dev libgif-dev zlib1g-dev
   libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libemf2svg-dev
   libgtest-dev libbenchmark-dev xvfb xauth
+  librsvg2-bin desktop-file-utils appstream man-db dpkg-dev
 )
 # What the benchmarks compare against.
 PEER_PACKAGES=(imagemagick libvips-tools curl)
@@ -109,6 +111,24 @@ fuzz() {
   ls -l "$ROOT"/fuzz/regressions/*/ 2>/dev/null || true
 }
 
+# Installs the programs, tools, launchers, icons, metainfo and manual pages under PREFIX.
+install_into() {
+  local prefix=${1:-/usr/local}
+  build
+  if [ -w "$(dirname "$prefix")" ] || [ -w "$prefix" ]; then
+    cmake --install "$BUILD" --prefix "$prefix"
+  else
+    as_root cmake --install "$BUILD" --prefix "$prefix"
+  fi
+}
+
+# Builds the Debian package (installs under /usr) into build/package/.
+package() {
+  build
+  (cd "$BUILD" && cpack -G DEB -B "$BUILD/package")
+  ls "$BUILD"/package/*.deb
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -118,5 +138,7 @@ case "$command" in
   test) test_all ;;
   bench) bench "$@" ;;
   fuzz) fuzz "$@" ;;
-  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS]" >&2; exit 2 ;;
+  install) install_into "$@" ;;
+  package) package ;;
+  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS] | install [PREFIX] | package" >&2; exit 2 ;;
 esac
