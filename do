@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The one entry script: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS] |
-# install [PREFIX] | package
+# install [PREFIX] | package | screenshots
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -129,6 +129,13 @@ package() {
   ls "$BUILD"/package/*.deb
 }
 
+# Pictures of each program's main page for the README, made under a private X server.
+screenshots() {
+  build
+  install_missing xvfb xauth imagemagick xdotool
+  xvfb-run -a -s "-screen 0 1280x860x24" "$ROOT/tools/screenshots.sh" "$BUILD/bin" "$ROOT/docs/screenshots"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -139,6 +146,7 @@ case "$command" in
   bench) bench "$@" ;;
   fuzz) fuzz "$@" ;;
   install) install_into "$@" ;;
+  screenshots) screenshots ;;
   package) package ;;
-  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS] | install [PREFIX] | package" >&2; exit 2 ;;
+  *) echo "usage: ./do deps | build | run NAME [ARGS...] | test | bench | fuzz [SECONDS] | install [PREFIX] | package | screenshots" >&2; exit 2 ;;
 esac
