@@ -93,14 +93,6 @@ constexpr std::array<TLinkLabel, 3> LinkLabels = {{
     {&TSortlaneWindow::lblMoreTools, u"GET MORE FREE TOOLS", quarn::TWebItem::MakerSite},
 }};
 
-// The local file or folder a drag carries; empty unless it carries exactly one that exists.
-QString DraggedPath(const QMimeData *data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
-        return {};
-    const QString path = data->urls().front().toLocalFile();
-    return QFileInfo::exists(path) ? path : QString();
-}
 
 } // namespace
 
@@ -544,13 +536,13 @@ void TSortlaneWindow::SetStatus(const QString &text)
 void TSortlaneWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     // The folder must not change under a running scan.
-    if (!FActions.IsRunning() && !DraggedPath(event->mimeData()).isEmpty())
+    if (!FActions.IsRunning() && !quarn::DroppedLocalPath(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TSortlaneWindow::dropEvent(QDropEvent *event)
 {
-    const QString path = DraggedPath(event->mimeData());
+    const QString path = quarn::DroppedLocalPath(event->mimeData());
     if (FActions.IsRunning() || path.isEmpty())
         return;
     event->acceptProposedAction();

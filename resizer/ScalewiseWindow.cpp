@@ -15,6 +15,7 @@
 #include "Resampler.h"
 #include "SelectFolderDialog.h"
 #include "ShellRoutines.h"
+#include "ShellWidgets.h"
 #include "WebAddresses.h"
 
 #include <QAction>
@@ -99,14 +100,6 @@ QString Hint(const TControlText &text)
     return QString::fromUtf8(text.Hint);
 }
 
-// The local file or folder a drag carries; empty unless it carries exactly one that exists.
-QString DraggedPath(const QMimeData *data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
-        return {};
-    const QString path = data->urls().front().toLocalFile();
-    return QFileInfo::exists(path) ? path : QString();
-}
 
 } // namespace
 
@@ -641,13 +634,13 @@ void TScalewiseWindow::actAbortExecute()
 void TScalewiseWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     // The folder must not change under a running job.
-    if (!FActions.IsRunning() && !DraggedPath(event->mimeData()).isEmpty())
+    if (!FActions.IsRunning() && !quarn::DroppedLocalPath(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TScalewiseWindow::dropEvent(QDropEvent *event)
 {
-    const QString path = DraggedPath(event->mimeData());
+    const QString path = quarn::DroppedLocalPath(event->mimeData());
     if (FActions.IsRunning() || path.isEmpty())
         return;
     event->acceptProposedAction();

@@ -1,3 +1,4 @@
+#include "WindowChecks.h"
 #include "FakePhotoSet.h"
 #include "MessageRecorder.h"
 #include "PixhaulWindow.h"
@@ -901,42 +902,11 @@ TEST_F(PixhaulWindowTest, BrowseChoosesAndMakesTheOutputFolder)
     EXPECT_TRUE(Messages.Messages().empty());
 }
 
-namespace {
-
-// The name a screen reader says for `widget`.
-QString SpokenName(QWidget *widget)
-{
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face != nullptr ? face->text(QAccessible::Name) : QString();
-}
-
-// The name a window gave `widget`, or else the one a screen reader says. On Linux a screen
-// reader says a combo box's current item and finds its name through the label relation.
-QString GivenName(QWidget *widget)
-{
-    return widget->accessibleName().isEmpty() ? SpokenName(widget) : widget->accessibleName();
-}
-
-// Every control under `window`, shown or hidden, that a user works with and a screen reader
-// cannot name, as "class objectName (parent class)".
-QStringList UnnamedControlsOf(QWidget *window)
-{
-    QStringList unnamed;
-    for (QWidget *widget : window->findChildren<QWidget *>()) {
-        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
-            || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
-            || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractItemView *>(widget)
-            || qobject_cast<QTabBar *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
-            || qobject_cast<QTextEdit *>(widget);
-        if (interactive && SpokenName(widget).isEmpty())
-            unnamed << QStringLiteral("%1 %2 (in %3)")
-                           .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
-                                QString::fromLatin1(widget->parentWidget()->metaObject()->className()));
-    }
-    return unnamed;
-}
-
-} // namespace
+using quarn::testing::DropOn;
+using quarn::testing::GivenName;
+using quarn::testing::SpokenName;
+using quarn::testing::TabOrderAfter;
+using quarn::testing::UnnamedControlsOf;
 
 TEST_F(PixhaulWindowTest, EveryControlHasAnAccessibleName)
 {

@@ -1,8 +1,12 @@
 #include "ShellWidgets.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeySequenceEdit>
+#include <QMimeData>
+#include <QString>
 #include <QTextEdit>
+#include <QUrl>
 #include <QWidget>
 
 namespace quarn {
@@ -45,6 +49,14 @@ void SetDoubleBuffered(QWidget *control, bool value)
     if (!control || !value)
         return;
     PaintThroughBackBuffer(control);
+}
+
+QString DroppedLocalPath(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 } // namespace quarn

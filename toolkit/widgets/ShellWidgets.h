@@ -2,6 +2,8 @@
 
 // The shell routines that need widgets: short beeps and double buffering.
 
+class QMimeData;
+class QString;
 class QWidget;
 
 namespace quarn {
@@ -19,5 +21,8 @@ void BeepLong();
 // not offered: unbuffered painting works only for native windows on some platforms and breaks
 // on the others, so `value` false changes nothing.
 void SetDoubleBuffered(QWidget *control, bool value);
+
+// The local file or folder a drag carries; empty unless it carries exactly one that exists.
+QString DroppedLocalPath(const QMimeData *data);
 
 } // namespace quarn
