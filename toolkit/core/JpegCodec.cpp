@@ -1,5 +1,6 @@
 #include "JpegCodec.h"
 
+#include "OpaquePixels.h"
 #include "PictureDecoding.h"
 
 #include <QFile>
@@ -247,7 +248,11 @@ TJpegEncodeResult EncodeJpeg(const QImage &image, int quality)
     }
     const QImage pixels = image.format() == QImage::Format_BGR888
                               ? image
-                              : image.convertToFormat(QImage::Format_BGR888);
+                              : ToOpaqueBgr888(image);
+    if (pixels.isNull()) {
+        result.ErrorText = QStringLiteral("Not enough memory to encode the picture");
+        return result;
+    }
 
     jpeg_compress_struct info;
     TJpegErrorManager errors;

@@ -1,5 +1,6 @@
 #include "Resampler.h"
 
+#include "OpaquePixels.h"
 #include "ResamplerInternals.h"
 
 #include <algorithm>
@@ -208,6 +209,8 @@ constexpr qint64 ResamplePixelLimit = 300'000'000;
 
 std::atomic<TResampleInstructions> InstructionLimit{TResampleInstructions::Avx512};
 std::atomic<int> ThreadCountSetting{0};
+// The calling thread's own limit from TResampleThreadScope; 0 when none is set.
+thread_local int ThreadScopeLimit = 0;
 
 TResampleInstructions ProcessorInstructions()
 {
@@ -245,6 +248,8 @@ void SetResampleThreadCount(int count)
 
 int ResampleThreadCount()
 {
+    if (ThreadScopeLimit > 0)
+        return ThreadScopeLimit;
     const int setting = ThreadCountSetting;
     if (setting > 0)
         return setting;
@@ -252,6 +257,17 @@ int ResampleThreadCount()
 }
 
 } // namespace detail
+
+TResampleThreadScope::TResampleThreadScope(int count)
+    : FPrevious(detail::ThreadScopeLimit)
+{
+    detail::ThreadScopeLimit = std::max(1, count);
+}
+
+TResampleThreadScope::~TResampleThreadScope()
+{
+    detail::ThreadScopeLimit = FPrevious;
+}
 
 // ---- Contribution lists -----------------------------------------------------------------------
 
@@ -434,7 +450,7 @@ void ConvertToBgr888(QImage &image)
 {
     if (image.format() == QImage::Format_BGR888)
         return;
-    QImage converted = image.convertToFormat(QImage::Format_BGR888);
+    QImage converted = ToOpaqueBgr888(image);
     // Qt reports a failed allocation with a null image.
     if (converted.isNull())
         throw std::bad_alloc();
@@ -509,7 +525,7 @@ QString TryResampleBitmap(QImage &source, QImage &destination, KernelFunction ke
 void ResampleGraphic(const QImage &picture, QImage &destination, KernelFunction kernel,
                      float support)
 {
-    QImage bitmap = picture.convertToFormat(QImage::Format_BGR888);
+    QImage bitmap = ToOpaqueBgr888(picture);
     if (bitmap.isNull() && !picture.isNull())
         throw std::bad_alloc();
     ResampleBitmap(bitmap, destination, kernel, support);

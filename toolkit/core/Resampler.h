@@ -62,6 +62,20 @@ QString TryResampleBitmap(QImage &source, QImage &destination, KernelFunction ke
 void ResampleGraphic(const QImage &picture, QImage &destination, KernelFunction kernel,
                      float support);
 
+// While it lives, resamples started on the calling thread use at most `count` threads (at least
+// one) whatever the process-wide setting, so that work resampling several pictures at once can
+// share the cores out. Scopes nest; the innermost one holds. Results never depend on it.
+class TResampleThreadScope {
+public:
+    explicit TResampleThreadScope(int count);
+    ~TResampleThreadScope();
+    TResampleThreadScope(const TResampleThreadScope &) = delete;
+    TResampleThreadScope &operator=(const TResampleThreadScope &) = delete;
+
+private:
+    int FPrevious;
+};
+
 // Internals exposed for tests and benchmarks. The settings are process-wide; they change only
 // the speed, never a result.
 namespace detail {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quarn;
@@ -773,6 +774,25 @@ TEST(ResamplerDispatch, ThreadCountSetting)
     EXPECT_EQ(detail::ResampleThreadCount(), 5);
     detail::SetResampleThreadCount(0);
     EXPECT_GE(detail::ResampleThreadCount(), 1);
+}
+
+TEST(ResamplerDispatch, ThreadScopeHoldsForItsOwnThreadOnly)
+{
+    TSettingsGuard guard;
+    detail::SetResampleThreadCount(5);
+    {
+        const TResampleThreadScope outer(2);
+        EXPECT_EQ(detail::ResampleThreadCount(), 2);
+        {
+            const TResampleThreadScope inner(0); // at least one thread
+            EXPECT_EQ(detail::ResampleThreadCount(), 1);
+        }
+        EXPECT_EQ(detail::ResampleThreadCount(), 2);
+        int elsewhere = 0;
+        std::thread([&] { elsewhere = detail::ResampleThreadCount(); }).join();
+        EXPECT_EQ(elsewhere, 5);
+    }
+    EXPECT_EQ(detail::ResampleThreadCount(), 5);
 }
 
 // ---- Behaviour worked out by hand --------------------------------------------------------------
