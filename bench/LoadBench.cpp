@@ -1,10 +1,14 @@
 // Loading a 24-megapixel photo and fitting it into a preview box:
 //   BM_LoadPicture/jpeg, BM_LoadPicture/png    LoadGraphicByExt of a 6000 x 4000 picture
 //   BM_ResizeToFit/<filter>                     ResizeBitmapToFit of it into 1200 x 800
-// The picture and its two files are made once, outside the timed loops.
+//   BM_DecodeJpeg/<12|24>MP/<reused|fresh>      DecodeJpeg of a 4000 x 3000 or 6000 x 4000 JPEG
+//                                               held in memory, with the picture buffer pool
+//                                               reusing blocks or every picture in a fresh one
+// The pictures and their files are made once, outside the timed loops.
 
 #include "BenchSupport.h"
 #include "JpegCodec.h"
+#include "PictureBuffers.h"
 #include "PictureLoading.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using bench::PhotoLikePicture;
 
@@ -87,6 +92,54 @@ void ResizeToFit(benchmark::State &state, int filterIndex)
     }
 }
 
+// The JPEG files decoded by BM_DecodeJpeg, in memory: 12 and 24 megapixels at quality 90.
+struct TDecodeSources {
+    TDecodeSources()
+        : Twelve(EncodedPhoto(PhotoLikePicture(4000, 3000))),
+          TwentyFour(EncodedPhoto(PhotoFiles().Picture))
+    {
+    }
+
+    static QByteArray EncodedPhoto(const QImage &picture)
+    {
+        quarn::TJpegEncodeResult encoded = quarn::EncodeJpeg(picture, 90);
+        if (!encoded.ErrorText.isEmpty())
+            throw std::runtime_error("cannot encode the JPEG photo");
+        return std::move(encoded.Data);
+    }
+
+    QByteArray Twelve;
+    QByteArray TwentyFour;
+};
+
+const TDecodeSources &DecodeSources()
+{
+    static const TDecodeSources sources;
+    return sources;
+}
+
+// Decodes the same JPEG again and again. With reuse on, each picture lands in the block the
+// previous one gave back; with it off, each gets a new block that the system maps and
+// page-faults in afresh.
+void DecodeJpegInMemory(benchmark::State &state, int megapixels, bool reuse)
+{
+    const QByteArray &jpeg = megapixels == 12 ? DecodeSources().Twelve : DecodeSources().TwentyFour;
+    quarn::SetPictureBufferReuse(reuse);
+    quarn::ReleaseIdlePictureBuffers();
+    for (auto _ : state) {
+        const quarn::TJpegDecodeResult decoded = quarn::DecodeJpeg(jpeg);
+        if (!decoded.ErrorText.isEmpty()) {
+            state.SkipWithError(qPrintable(decoded.ErrorText));
+            break;
+        }
+        benchmark::DoNotOptimize(decoded.Image.constBits());
+    }
+    quarn::SetPictureBufferReuse(true);
+    quarn::ReleaseIdlePictureBuffers();
+    state.counters["Mpx/s"] = benchmark::Counter(double(megapixels),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Sortlane's filter order, the order of the filter index.
 constexpr const char *SortlaneFilterNames[] = {"Box",      "Triangle", "Hermite", "Bell",
                                                "B-Spline", "Lanczos3", "Mitchell"};
@@ -98,6 +151,12 @@ const bool Registered = [] {
         benchmark::RegisterBenchmark((std::string("BM_ResizeToFit/") + SortlaneFilterNames[index]).c_str(),
                                      ResizeToFit, index)
             ->Unit(benchmark::kMillisecond);
+    for (const int megapixels : {12, 24})
+        for (const bool reuse : {true, false})
+            benchmark::RegisterBenchmark(("BM_DecodeJpeg/" + std::to_string(megapixels) + "MP/" +
+                                          (reuse ? "reused" : "fresh")).c_str(),
+                                         DecodeJpegInMemory, megapixels, reuse)
+                ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -1,6 +1,7 @@
 #include "JpegCodec.h"
 
 #include "OpaquePixels.h"
+#include "PictureBuffers.h"
 #include "PictureDecoding.h"
 
 #include <QFile>
@@ -100,8 +101,10 @@ bool RunDecompress(jpeg_decompress_struct &info, TJpegErrorManager &errors, cons
         }
     }
 
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                   QImage::Format_BGR888);
+    // Pooled memory: a batch decodes picture after picture of the same size, and a block used
+    // before is not page-faulted in again.
+    image = NewPooledImage(static_cast<int>(info.output_width),
+                           static_cast<int>(info.output_height), QImage::Format_BGR888);
     if (image.isNull()) {
         outOfMemory = true;
         return false;

@@ -1,6 +1,7 @@
 #include "Resampler.h"
 
 #include "OpaquePixels.h"
+#include "PictureBuffers.h"
 #include "ResamplerInternals.h"
 
 #include <algorithm>
@@ -481,8 +482,12 @@ void ResampleBitmap(QImage &source, QImage &destination, KernelFunction kernel, 
     const TPixels sourcePixels{const_cast<std::uint8_t *>(source.constBits()),
                                source.bytesPerLine(), sourceWidth, sourceHeight};
     const qsizetype workStride = 3 * static_cast<qsizetype>(width);
-    const auto workBits = UninitialisedBuffer<std::uint8_t>(workStride * sourceHeight);
-    const TPixels workPixels{workBits.get(), workStride, width, sourceHeight};
+    // The work picture comes from the picture buffer pool: at batch sizes it is tens of megabytes,
+    // which a fresh allocation would page-fault in anew for every picture.
+    const TPooledBuffer workBits = TakePooledBuffer(static_cast<std::size_t>(workStride * sourceHeight));
+    if (workBits.empty())
+        throw std::bad_alloc();
+    const TPixels workPixels{workBits.data(), workStride, width, sourceHeight};
     {
         // The column lists are released before the row lists are built.
         const TContributions columns =
