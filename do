@@ -11,12 +11,12 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-svg-dev
   libjpeg-dev libopenjp2-7-dev libopenjp2-tools libpng-dev libgif-dev zlib1g-dev
-  libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libemf2svg-dev
+  libcurl4-openssl-dev libpugixml-dev libcpp-httplib-dev libemf2svg-dev libexiv2-dev
   libgtest-dev libbenchmark-dev xvfb xauth
   librsvg2-bin desktop-file-utils appstream man-db dpkg-dev
 )
 # What the benchmarks compare against.
-PEER_PACKAGES=(imagemagick libvips-tools curl)
+PEER_PACKAGES=(imagemagick libvips-tools curl time)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

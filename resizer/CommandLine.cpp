@@ -96,6 +96,7 @@ const std::vector<TOption> &Options()
         {"--quality", true, [](TCommandLineJob &job, const QString &v) { return ParseInteger(v, ScalewiseSetting("Settings", "trkQuality"), "--quality", job.Settings.Quality); }},
         {"--add-filter-name", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.AddFilterName, true); }},
         {"--no-overwrite", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.Overwrite, false); }},
+        {"--strip-metadata", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.KeepMetadata, false); }},
         {"--no-protect", false, [](TCommandLineJob &job, const QString &) { return SetFlag(job.Settings.Protect, false); }},
     };
     return options;
@@ -210,7 +211,8 @@ QString CommandLineUsage()
     return QStringLiteral(
                "usage: scalewise --resize FOLDER [FILE ...] [--mode decrease|increase|same-size|same-width|same-height]\n"
                "                 [--factor X[.Y]] [--width N] [--height N] [--side N] [--filter NAME]\n"
-               "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--no-protect]\n"
+               "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--strip-metadata]\n"
+               "                 [--no-protect]\n"
                "Resizes the pictures of FOLDER (or the FILEs named, entries of FOLDER) into FOLDER/Output.\n"
                "Defaults: ") +
            factorDefaults + QStringLiteral(".\nFilters: ") + filters.join(QStringLiteral(", ")) + u'\n';

@@ -123,6 +123,9 @@ inline constexpr TControlText ControlTexts[] = {
     {"chkOverwrite", "Overwrite existen images",
      "If this is NOT checked the program will not overwrite the images already existent in the "
      "output folder.\nRecommended: Checked"},
+    {"chkKeepMetadata", "Keep metadata",
+     "Copies the EXIF data (camera, date, orientation) and the colour profile of each picture into "
+     "its resized copy."},
     {"chkSounds", "Use sounds", "Make a sond on 'COPY' event"},
     {"cmbFileType", "", "Select which type of pictures you want to process"},
 };

@@ -72,6 +72,7 @@ TResizeSettings ReadResizeSettings(const quarn::TQuarnIniFile &file)
     settings.ShowPreview = read(ScalewiseSetting("Settings", "chkPreview")) != 0;
     settings.Protect = read(ScalewiseSetting("Settings", "chkProtect")) != 0;
     settings.Overwrite = read(ScalewiseSetting("Settings", "chkOverwrite")) != 0;
+    settings.KeepMetadata = read(ScalewiseSetting("Settings", "chkKeepMetadata")) != 0;
     return settings;
 }
 

@@ -61,6 +61,8 @@ inline constexpr quarn::TSettingKey ScalewiseSettingKeys[] = {
     {"Settings", "chkAutoStartUp", quarn::TSettingKind::Boolean, 0, 0, 1},
     {"Settings", "chkProtect", quarn::TSettingKind::Boolean, 1, 0, 1},
     {"Settings", "chkOverwrite", quarn::TSettingKind::Boolean, 1, 0, 1},
+    // Whether the output keeps the source's EXIF data and colour profile.
+    {"Settings", "chkKeepMetadata", quarn::TSettingKind::Boolean, 1, 0, 1},
     // The folder box's text; the default is the program's folder, known only at run time.
     {"Settings", "LastPath", quarn::TSettingKind::Text, 0, 0, 0, nullptr},
 };

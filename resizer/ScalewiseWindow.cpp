@@ -459,7 +459,9 @@ QWidget *TScalewiseWindow::BuildSettingsPage()
     layout->addWidget(image, 1, 1);
     chkOverwrite = CheckBox(ControlText("chkOverwrite"), defaults.Overwrite, page);
     layout->addWidget(chkOverwrite, 2, 0, 1, 2);
-    layout->setRowStretch(3, 1);
+    chkKeepMetadata = CheckBox(ControlText("chkKeepMetadata"), defaults.KeepMetadata, page);
+    layout->addWidget(chkKeepMetadata, 3, 0, 1, 2);
+    layout->setRowStretch(4, 1);
     return page;
 }
 
@@ -687,6 +689,7 @@ TResizeSettings TScalewiseWindow::CurrentSettings() const
     settings.Protect = chkProtect->isChecked();
     settings.AddFilterName = chkAddFltName->isChecked();
     settings.Overwrite = chkOverwrite->isChecked();
+    settings.KeepMetadata = chkKeepMetadata->isChecked();
     return settings;
 }
 

@@ -109,6 +109,7 @@ public:
     QCheckBox *chkProtect = nullptr;
     QCheckBox *chkAddFltName = nullptr;
     QCheckBox *chkOverwrite = nullptr;
+    QCheckBox *chkKeepMetadata = nullptr;
     QSpinBox *spnAutoUpdate = nullptr;
     QPushButton *btnShowResult = nullptr;
     QTabWidget *tabPages = nullptr;

@@ -31,12 +31,14 @@ TEST(CommandLineParse, DefaultsAndEveryOption)
     EXPECT_EQ(parse.Job->Settings.FilterIndex, 6);
     EXPECT_EQ(parse.Job->Settings.Quality, 74);
     EXPECT_TRUE(parse.Job->Settings.Overwrite);
+    EXPECT_TRUE(parse.Job->Settings.KeepMetadata);
     EXPECT_TRUE(parse.Job->Settings.Protect);
     EXPECT_FALSE(parse.Job->Settings.AddFilterName);
 
     parse = ParseCommandLine({"--resize", "/p", "b.jpg", "--mode", "same-height", "a.png", "--factor", "10.9",
                               "--width", "640", "--height", "480", "--side", "-7", "--filter", "Lanczos3",
-                              "--quality", "95", "--add-filter-name", "--no-overwrite", "--no-protect"});
+                              "--quality", "95", "--add-filter-name", "--no-overwrite", "--no-protect",
+                              "--strip-metadata"});
     ASSERT_TRUE(parse.Job.has_value()) << parse.Error.toStdString();
     const TResizeSettings &s = parse.Job->Settings;
     EXPECT_EQ(parse.Job->Files, (QStringList{"b.jpg", "a.png"}));
@@ -50,6 +52,7 @@ TEST(CommandLineParse, DefaultsAndEveryOption)
     EXPECT_EQ(s.Quality, 95);
     EXPECT_TRUE(s.AddFilterName);
     EXPECT_FALSE(s.Overwrite);
+    EXPECT_FALSE(s.KeepMetadata);
     EXPECT_FALSE(s.Protect);
 }
 
@@ -59,7 +62,8 @@ TEST(CommandLineParse, UsageTextNamesTheDefaults)
               QStringLiteral(
                   "usage: scalewise --resize FOLDER [FILE ...] [--mode decrease|increase|same-size|same-width|same-height]\n"
                   "                 [--factor X[.Y]] [--width N] [--height N] [--side N] [--filter NAME]\n"
-                  "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--no-protect]\n"
+                  "                 [--quality Q] [--add-filter-name] [--no-overwrite] [--strip-metadata]\n"
+                  "                 [--no-protect]\n"
                   "Resizes the pictures of FOLDER (or the FILEs named, entries of FOLDER) into FOLDER/Output.\n"
                   "Defaults: --mode decrease --factor 2.0 --width 200 --height 10 --side 600 --filter B-Spline --quality 74.\n"
                   "Filters: Box, Triangle, Hermite, Bell, Lanczos3, Mitchell, B-Spline\n"));

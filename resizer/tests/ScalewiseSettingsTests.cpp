@@ -53,6 +53,7 @@ TEST(ScalewiseSettingKeys, EveryKeyInTheOrderWrittenWithItsDefault)
         {"Settings", "chkAutoStartUp", TSettingKind::Boolean, 0},
         {"Settings", "chkProtect", TSettingKind::Boolean, 1},
         {"Settings", "chkOverwrite", TSettingKind::Boolean, 1},
+        {"Settings", "chkKeepMetadata", TSettingKind::Boolean, 1},
         {"Settings", "LastPath", TSettingKind::Text, 0},
     };
     ASSERT_EQ(std::size(ScalewiseSettingKeys), std::size(expected));
@@ -128,6 +129,7 @@ TEST(DefaultResizeSettings, ComeFromTheTable)
     EXPECT_TRUE(defaults.ShowPreview);
     EXPECT_TRUE(defaults.Protect);
     EXPECT_TRUE(defaults.Overwrite);
+    EXPECT_TRUE(defaults.KeepMetadata);
     EXPECT_FALSE(defaults.AddFilterName);
     EXPECT_EQ(MinimumQuality, 5);
     EXPECT_EQ(MaximumQuality, 95);
@@ -169,6 +171,7 @@ TEST_F(SettingsFileTest, AMissingFileGivesTheDefaults)
     EXPECT_EQ(read.ShowPreview, defaults.ShowPreview);
     EXPECT_EQ(read.Protect, defaults.Protect);
     EXPECT_EQ(read.Overwrite, defaults.Overwrite);
+    EXPECT_EQ(read.KeepMetadata, defaults.KeepMetadata);
 }
 
 TEST_F(SettingsFileTest, TheLastModeThatIsOnWinsAndNoneLeavesNoMode)
@@ -194,7 +197,7 @@ TEST_F(SettingsFileTest, StoredValuesAreReadIntoRange)
 {
     const TResizeSettings read = Read(
         "[Settings]\ntrkQuality=200\nspnWidth=640\ncmbResampleQ=9\nspnWH=-7\nspnRound=0\n"
-        "spnZecimal=12\nchkPreview=0\nchkProtect=0\nchkOverwrite=abc\nspnHeight=480\n");
+        "spnZecimal=12\nchkPreview=0\nchkProtect=0\nchkOverwrite=abc\nchkKeepMetadata=0\nspnHeight=480\n");
     EXPECT_EQ(read.Quality, 95);
     EXPECT_EQ(read.Width, 640);
     EXPECT_EQ(read.FilterIndex, 6);
@@ -204,6 +207,7 @@ TEST_F(SettingsFileTest, StoredValuesAreReadIntoRange)
     EXPECT_FALSE(read.ShowPreview);
     EXPECT_FALSE(read.Protect);
     EXPECT_TRUE(read.Overwrite) << "a value that is no number gives the default";
+    EXPECT_FALSE(read.KeepMetadata);
     EXPECT_EQ(read.Height, HeightBox.Default) << "the same-size height is never read";
 }
 

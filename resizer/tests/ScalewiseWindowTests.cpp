@@ -208,6 +208,7 @@ TEST_F(ScalewiseWindowTest, FirstStartDefaultsAndTheFileWrittenAtClose)
     EXPECT_EQ(Window->cmbResampleQ->currentText(), QStringLiteral("B-Spline"));
     EXPECT_TRUE(Window->chkProtect->isChecked());
     EXPECT_TRUE(Window->chkOverwrite->isChecked());
+    EXPECT_TRUE(Window->chkKeepMetadata->isChecked());
     EXPECT_TRUE(Window->chkPreview->isChecked());
     EXPECT_EQ(Window->spnAutoUpdate->value(), 4);
     EXPECT_EQ(Window->tabPages->currentIndex(), int(ResizerPage));
@@ -280,6 +281,8 @@ TEST_F(ScalewiseWindowTest, StoredValuesAreReadAndBroughtIntoRange)
          [](TScalewiseWindow &w) { EXPECT_EQ(w.tabPages->currentIndex(), int(ResizerPage)); }},
         {"the log page", "[WindowState]\nLast_used_tab=4\n",
          [](TScalewiseWindow &w) { EXPECT_EQ(w.tabPages->currentIndex(), int(LogPage)); }},
+        {"metadata switched off", "[Settings]\nchkKeepMetadata=0\n",
+         [](TScalewiseWindow &w) { EXPECT_FALSE(w.chkKeepMetadata->isChecked()); }},
         {"factor 3.5 and the same-width side", "[Resize]\nradXDecrease=0\nradSameWidth=1\n[Settings]\nspnRound=3\nspnZecimal=5\nspnWH=1024\n",
          [](TScalewiseWindow &w) {
              EXPECT_EQ(w.spnRound->value(), 3);
@@ -635,16 +638,18 @@ TEST_F(ScalewiseWindowTest, TabOnTheSettingsPageFollowsItsLayout)
     EXPECT_GT(run, 0);
     EXPECT_EQ(run, std::count_if(order.begin(), order.end(), [page](QWidget *w) { return page->isAncestorOf(w); }));
     // They are read as the page is laid out: the System group with the update box, the Help
-    // group, the Interface group, the Image group and the overwrite box last.
+    // group, the Interface group, the Image group, then the overwrite box and the metadata box
+    // last.
     const QWidget *sequence[] = {Window->Shell->chkAutoStartUp, Window->spnAutoUpdate, Window->Shell->radHintsOff,
-                                 Window->Shell->chkSounds, Window->chkProtect, Window->cmbResampleQ, Window->chkOverwrite};
+                                 Window->Shell->chkSounds,      Window->chkProtect,    Window->cmbResampleQ,
+                                 Window->chkOverwrite,          Window->chkKeepMetadata};
     qsizetype before = -1;
     for (const QWidget *control : sequence) {
         const qsizetype at = order.indexOf(control);
         EXPECT_GT(at, before) << control->accessibleName().toStdString();
         before = at;
     }
-    EXPECT_EQ(order.value(run - 1), Window->chkOverwrite);
+    EXPECT_EQ(order.value(run - 1), Window->chkKeepMetadata);
 }
 
 int main(int argc, char **argv)
