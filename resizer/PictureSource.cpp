@@ -106,23 +106,4 @@ TDecodedPicture DecodePictureByExtension(const QString &path)
     return result;
 }
 
-TPicturePrefetch::TPicturePrefetch()
-    : FAhead([](const QString &path, std::monostate) { return DecodePictureByExtension(path); }, 1, 1)
-{
-}
-
-void TPicturePrefetch::Start(const QString &path)
-{
-    // One picture ahead is enough to keep a second core busy; more would only hold memory.
-    FAhead.Clear();
-    FAhead.Prepare(path, {});
-}
-
-TDecodedPicture TPicturePrefetch::Take(const QString &path)
-{
-    if (std::optional<TDecodedPicture> decoded = FAhead.Take(path, {}))
-        return std::move(*decoded);
-    return DecodePictureByExtension(path);
-}
-
 } // namespace scalewise

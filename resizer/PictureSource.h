@@ -1,13 +1,10 @@
 #pragma once
 
-#include "PreparedAhead.h"
-
 #include <QImage>
 #include <QString>
 
 #include <array>
 #include <optional>
-#include <variant>
 
 namespace scalewise {
 
@@ -54,28 +51,5 @@ TDecodedPicture DecodePictureByExtension(const QString &path);
 
 // Whether the extension of `path` is one that DecodePictureByExtension handles.
 bool HasDecodableExtension(const QString &path);
-
-// Decodes one picture ahead on a worker thread, so that decoding the next picture of a batch
-// overlaps with resizing the current one. The result is the same as decoding in place: a file
-// that appeared, vanished or changed since the early read is decoded again.
-class TPicturePrefetch {
-public:
-    TPicturePrefetch();
-    TPicturePrefetch(const TPicturePrefetch &) = delete;
-    TPicturePrefetch &operator=(const TPicturePrefetch &) = delete;
-    // Waits for the picture still being decoded.
-    ~TPicturePrefetch() = default;
-
-    // Starts decoding `path`, once the picture started before is decoded and forgotten.
-    void Start(const QString &path);
-    // Waits until the picture started ahead has been decoded.
-    void Wait() { FAhead.Wait(); }
-    // The picture at `path`: the one decoded ahead when it is that one, otherwise decoded now.
-    TDecodedPicture Take(const QString &path);
-
-private:
-    // A picture is decoded by its path alone: no setting besides the file changes the result.
-    quarn::TPreparedAhead<std::monostate, TDecodedPicture> FAhead;
-};
 
 } // namespace scalewise

@@ -3,18 +3,18 @@
 #include "AtomicFile.h"
 #include "BasicRoutines.h"
 #include "FileStamp.h"
-#include "JpegCodec.h"
 #include "Messages.h"
+#include "PictureBuffers.h"
 #include "PictureSource.h"
 #include "RamLog.h"
+#include "ResizePipeline.h"
 #include "Resampler.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <exception>
-#include <new>
+#include <thread>
 
 namespace scalewise {
 
@@ -24,23 +24,6 @@ using quarn::MesajWarning;
 namespace {
 
 const QString OutputFolderName = QStringLiteral("Output/");
-
-QString SizeText(const TTargetSize &size)
-{
-    return QString::number(size.Width) + QStringLiteral(" x ") + QString::number(size.Height);
-}
-
-// A size the resampler and a JPEG file can both take; otherwise the log line that refuses it.
-QString TargetSizeRefusal(const TTargetSize &size, const QString &path)
-{
-    if (size.Width < 1 || size.Height < 1)
-        return QStringLiteral("WARNING! Target size too small (") + SizeText(size) +
-               QStringLiteral("): ") + path;
-    if (size.Width > MaximumJpegSide || size.Height > MaximumJpegSide)
-        return QStringLiteral("WARNING! Target size too large for a JPEG file (") + SizeText(size) +
-               QStringLiteral("): ") + path;
-    return {};
-}
 
 } // namespace
 
@@ -107,6 +90,16 @@ public:
 private:
     TResizeJobHost &FHost;
     int FExceptionsAtStart = std::uncaught_exceptions();
+};
+
+// Frees the picture buffers the batch left idle once it ends, on every way out; declared before
+// the pipeline, it runs after the workers are done.
+class TIdleBuffersRelease {
+public:
+    TIdleBuffersRelease() = default;
+    TIdleBuffersRelease(const TIdleBuffersRelease &) = delete;
+    TIdleBuffersRelease &operator=(const TIdleBuffersRelease &) = delete;
+    ~TIdleBuffersRelease() { quarn::ReleaseIdlePictureBuffers(); }
 };
 
 } // namespace
@@ -204,11 +197,18 @@ JobEnd TResizeJob::RunBatchJob()
     const int total = static_cast<int>(names.size());
     FStartTime.start();
 
-    TPicturePrefetch prefetch;
+    QStringList paths;
+    for (const QString &name : names)
+        paths << folder + name;
+    const TPipelinePlan plan = PlanPipeline(std::thread::hardware_concurrency(), FPicturesInFlight);
+    // Pictures worked on here rather than on a worker keep to one worker's share of the cores.
+    const quarn::TResampleThreadScope resampleThreads(plan.ResampleThreads);
+    const TIdleBuffersRelease idleBuffersRelease;
+    TPicturePipeline pipeline(plan, outputFolder);
     for (qsizetype at = 0; at < names.size(); ++at) {
         const QString &name = names[at];
         FHost.ShowProgress(static_cast<int>(at), total);
-        if (QFileInfo::exists(folder + name))
+        if (QFileInfo::exists(paths[at]))
             FHost.SetCurrentEntry(name);
         FHost.ProcessEvents();
         if (FAbortRequested) {
@@ -216,15 +216,21 @@ JobEnd TResizeJob::RunBatchJob()
             FHost.AppendLog(QStringLiteral("Process aborted."));
             break;
         }
-        const TDecodedPicture decoded = prefetch.Take(folder + name);
-        // The next picture decodes on another core while this one is resized.
-        if (at + 1 < names.size())
-            prefetch.Start(folder + names[at + 1]);
-        const TPictureResult result = ResizeOnePicture(folder + name, outputFolder, decoded);
+        const TResizeSettings settings = FHost.CurrentSettings();
+        pipeline.PrepareFrom(paths, at, settings);
+        std::optional<TPreparedPicture> prepared = pipeline.Take(paths[at], settings);
+        // The pictures after this one are prepared on the workers while this one is finished.
+        pipeline.PrepareFrom(paths, at + 1, settings);
+        if (!prepared)
+            prepared = ClassifyPicture(DecodePictureByExtension(paths[at]), settings);
+        const TPictureResult result = FinishPicture(paths[at], outputFolder, settings, *prepared);
+        prepared.reset();
         LogPictureResult(result);
         if (result.Outcome == PictureOutcome::Stop)
             break;
     }
+    // The pictures still in flight after an abort or a stop are waited for and dropped.
+    pipeline.Clear();
 
     FHost.AppendLog(SummaryLine(FCounts, total));
     FHost.ShowProgress(-1, total);
@@ -278,50 +284,37 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
                                             const TDecodedPicture &decoded)
 {
     const TResizeSettings settings = FHost.CurrentSettings();
-    TPictureResult result;
+    return FinishPicture(picturePath, outputFolder, settings, ClassifyPicture(decoded, settings));
+}
 
-    if (decoded.Image.isNull()) {
-        FHost.AppendLog(QStringLiteral("ERROR! Cannot open picture: ") + picturePath);
-        return result;
-    }
-    const QImage &picture = decoded.Image;
-    // The picture is still resized as it decoded, the missing part grey as viewers show it.
-    if (!decoded.WarningText.isEmpty())
-        FHost.AppendLog(QStringLiteral("WARNING! Picture data is damaged or ends early (") +
-                        decoded.WarningText + QStringLiteral("), resized as far as it could be read: ") +
-                        picturePath);
-    FHost.ShowPicture(picture, settings.ShowPreview);
+namespace {
 
-    if (settings.Protect && picture.width() > HugePictureSide && picture.height() > HugePictureSide) {
-        FHost.AppendLog(QStringLiteral("WARNING! Huge image: ") + picturePath);
-        result.Outcome = PictureOutcome::Skipped;
-        return result;
-    }
-
-    const int quality = std::clamp(settings.Quality, MinimumQuality, MaximumQuality);
-
-    if (!IsFactorValid(settings)) {
-        MesajError(InvalidFactorMessage(ResizeFactor(settings)));
-        FHost.FocusFactorBox();
-        result.Outcome = PictureOutcome::Stop;
-        return result;
-    }
-
+// The log line of a picture that its checks leave alone; empty for the verdicts handled
+// otherwise.
+QString SkippedPictureLine(const TPreparedPicture &prepared, const QString &picturePath)
+{
+    switch (prepared.Verdict) {
+    case PreparedVerdict::Huge:
+        return QStringLiteral("WARNING! Huge image: ") + picturePath;
     // No mode at all can only come from a hand-edited settings file; the picture is left
     // alone and named in the log.
-    const std::optional<TTargetSize> target =
-        ComputeTargetSize(settings, picture.width(), picture.height());
-    if (!target) {
-        FHost.AppendLog(QStringLiteral("WARNING! No resize mode is chosen: ") + picturePath);
-        result.Outcome = PictureOutcome::Skipped;
-        return result;
+    case PreparedVerdict::NoMode:
+        return QStringLiteral("WARNING! No resize mode is chosen: ") + picturePath;
+    case PreparedVerdict::TargetRefused:
+        return TargetSizeRefusal(prepared.Target, picturePath);
+    case PreparedVerdict::CannotOpen:
+    case PreparedVerdict::InvalidFactor:
+    case PreparedVerdict::Resizable:
+        break;
     }
-    if (const QString refusal = TargetSizeRefusal(*target, picturePath); !refusal.isEmpty()) {
-        FHost.AppendLog(refusal);
-        result.Outcome = PictureOutcome::Skipped;
-        return result;
-    }
+    return {};
+}
 
+} // namespace
+
+QString TResizeJob::ChooseOutputPath(const QString &picturePath, const QString &outputFolder,
+                                     const TResizeSettings &settings, TPictureResult &result) const
+{
     // Within one job an output already written is never replaced: the picture takes the first
     // name that no earlier picture of the job wrote. Files from earlier runs follow the
     // overwrite rule.
@@ -331,6 +324,38 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
             result.TakenOutputPath = outputPath;
         outputPath = OutputPathCandidate(outputFolder, picturePath, settings, attempt);
     }
+    return outputPath;
+}
+
+TPictureResult TResizeJob::FinishPicture(const QString &picturePath, const QString &outputFolder,
+                                         const TResizeSettings &settings, const TPreparedPicture &prepared)
+{
+    TPictureResult result;
+    if (prepared.Verdict == PreparedVerdict::CannotOpen) {
+        FHost.AppendLog(QStringLiteral("ERROR! Cannot open picture: ") + picturePath);
+        return result;
+    }
+    const TDecodedPicture &decoded = prepared.Decoded;
+    // The picture is still resized as it decoded, the missing part grey as viewers show it.
+    if (!decoded.WarningText.isEmpty())
+        FHost.AppendLog(QStringLiteral("WARNING! Picture data is damaged or ends early (") +
+                        decoded.WarningText + QStringLiteral("), resized as far as it could be read: ") +
+                        picturePath);
+    FHost.ShowPicture(decoded.Image, settings.ShowPreview);
+
+    if (prepared.Verdict == PreparedVerdict::InvalidFactor) {
+        MesajError(InvalidFactorMessage(ResizeFactor(settings)));
+        FHost.FocusFactorBox();
+        result.Outcome = PictureOutcome::Stop;
+        return result;
+    }
+    if (const QString line = SkippedPictureLine(prepared, picturePath); !line.isEmpty()) {
+        FHost.AppendLog(line);
+        result.Outcome = PictureOutcome::Skipped;
+        return result;
+    }
+
+    const QString outputPath = ChooseOutputPath(picturePath, outputFolder, settings, result);
     if (!settings.Overwrite && QFileInfo::exists(outputPath)) {
         FHost.AppendLog(QStringLiteral("WARNING! File already exists (not overwritten): ") + outputPath);
         result.Outcome = PictureOutcome::Skipped;
@@ -346,30 +371,26 @@ TPictureResult TResizeJob::ResizeOnePicture(const QString &picturePath, const QS
         return result;
     }
 
-    const quarn::ResamplingFilter &filter = quarn::FilterTable[EffectiveFilterIndex(settings)];
-    QImage destination(static_cast<int>(target->Width), static_cast<int>(target->Height),
-                       QImage::Format_BGR888);
-    try {
-        if (destination.isNull())
-            throw std::bad_alloc();
-        quarn::ResampleGraphic(picture, destination, filter.Kernel, filter.Support);
-    } catch (const std::bad_alloc &) {
-        FHost.AppendLog(QStringLiteral("ERROR! Not enough memory to resize picture: ") + picturePath);
-        return result;
-    } catch (const std::exception &error) {
-        FHost.AppendLog(QStringLiteral("ERROR! Cannot resize picture: ") + picturePath +
-                        QStringLiteral(" (") + QString::fromLocal8Bit(error.what()) + u')');
+    // The bytes made ahead on a worker when there are some, otherwise made now.
+    TEncodedOutput output;
+    if (prepared.OutputBytes) {
+        output.Data = *prepared.OutputBytes;
+        output.MetadataWarning = prepared.MetadataWarning;
+    } else
+        output = ResizeAndEncode(decoded.Image, prepared.Target, settings, picturePath);
+    if (!output.ResizeErrorLine.isEmpty()) {
+        FHost.AppendLog(output.ResizeErrorLine);
         return result;
     }
-
-    const quarn::TJpegEncodeResult encoded = quarn::EncodeJpeg(destination, quality);
-    if (!encoded.ErrorText.isEmpty() ||
-        !quarn::WriteFileAtomically(outputPath, encoded.Data).isEmpty()) {
+    if (!output.EncodeError.isEmpty() || !quarn::WriteFileAtomically(outputPath, output.Data).isEmpty()) {
         const QString message = QStringLiteral("Cannot save file as: ") + outputPath;
         MesajError(message);
         FHost.AppendLog(message);
         return result;
     }
+    if (!output.MetadataWarning.isEmpty())
+        FHost.AppendLog(QStringLiteral("WARNING! ") + output.MetadataWarning +
+                        QStringLiteral("; saved without it: ") + outputPath);
     if (FRunning)
         FWrittenByJob.insert(outputPath);
     result.Outcome = PictureOutcome::Saved;

@@ -15,6 +15,8 @@
 
 namespace scalewise {
 
+struct TPreparedPicture;
+
 class TResizeJobHost {
 public:
     virtual ~TResizeJobHost() = default;
@@ -84,6 +86,9 @@ public:
     void AbortJob();
     void ClearAbortRequest();
     bool AbortRequested() const { return FAbortRequested; }
+    // How many pictures a batch prepares at once on worker threads; 0, the default, plans the
+    // count from the cores (see PlanPipeline). The outcome never depends on it.
+    void SetPicturesInFlight(int count) { FPicturesInFlight = count; }
 
     TPictureResult ResizeOnePicture(const QString &picturePath, const QString &outputFolder);
     // The same with the picture already decoded.
@@ -100,6 +105,14 @@ public:
 private:
     class TRunningMark;
 
+    // The part of a picture's work that touches the host, the output folder or the job: the
+    // log lines, the preview, the messages, the output name and the write, in that order.
+    TPictureResult FinishPicture(const QString &picturePath, const QString &outputFolder,
+                                 const TResizeSettings &settings, const TPreparedPicture &prepared);
+    // The output name a picture of this job takes; sets result.TakenOutputPath when an earlier
+    // picture wrote the first choice.
+    QString ChooseOutputPath(const QString &picturePath, const QString &outputFolder,
+                             const TResizeSettings &settings, TPictureResult &result) const;
     void WriteLogHeader(const QString &title);
     void LogPictureResult(const TPictureResult &result);
     void Count(const TPictureResult &result);
@@ -108,6 +121,7 @@ private:
     TResizeJobHost &FHost;
     bool FAbortRequested = false;
     bool FRunning = false;
+    int FPicturesInFlight = 0;
     QElapsedTimer FStartTime;
     // The output files written by the running job: a later picture never replaces one.
     QSet<QString> FWrittenByJob;

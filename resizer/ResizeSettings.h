@@ -100,6 +100,11 @@ struct TResizeSettings {
     // "Add filter name at the image name" is not stored and starts off.
     bool AddFilterName = false;
     bool Overwrite = ScalewiseSetting("Settings", "chkOverwrite").Default != 0;
+    // The source's EXIF data and colour profile go into the output.
+    bool KeepMetadata = true;
+
+    // Work prepared for one set of settings is used only when the settings are still the same.
+    bool operator==(const TResizeSettings &) const = default;
 };
 
 // The settings a job uses when nothing is stored or given.

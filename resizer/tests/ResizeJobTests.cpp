@@ -1,3 +1,4 @@
+#include "FakeJobHost.h"
 #include "JobFixtures.h"
 #include "MessageRecorder.h"
 #include "PictureSource.h"
@@ -21,67 +22,6 @@ using quarn::MessageKind;
 using quarn::TMessageRecorder;
 
 namespace {
-
-// Plays the window: a list of names, a selection, a log and a status line.
-class TFakeHost final : public TResizeJobHost {
-public:
-    TResizeSettings Settings;
-    QString Folder;
-    QStringList Entries;
-    QStringList Selected;
-    QString Current;
-    QStringList Log;
-    QStringList Statuses;
-    QStringList CurrentEntries;
-    QStringList Previews;
-    bool ResizeEnabled = true;
-    bool AbortEnabled = false;
-    bool FactorFocused = false;
-    bool Busy = false;
-    int EventRounds = 0;
-    std::function<void(int round)> OnProcessEvents;
-    std::function<void()> OnShowPicture;
-    QStringList Progress; // "done/total" per call
-
-    TResizeSettings CurrentSettings() const override { return Settings; }
-    QString FolderText() const override { return Folder; }
-    int ListCount() const override { return static_cast<int>(Entries.size()); }
-    QStringList SelectedNames() const override { return Selected; }
-    QString CurrentEntryPath() const override { return Current.isEmpty() ? QString() : Folder + u'/' + Current; }
-    void SetCurrentEntry(const QString &name) override
-    {
-        Current = name;
-        CurrentEntries << name;
-    }
-    void ProcessEvents() override
-    {
-        ++EventRounds;
-        if (OnProcessEvents)
-            OnProcessEvents(EventRounds);
-    }
-    bool LogHoldsOnlyWelcome() const override { return Log == QStringList{"welcome", "site"}; }
-    void ClearLog() override { Log.clear(); }
-    void AppendLog(const QString &line) override { Log << line; }
-    void SetStatus(const QString &text) override { Statuses << text; }
-    void SetActionsEnabled(bool resize, bool abort) override
-    {
-        ResizeEnabled = resize;
-        AbortEnabled = abort;
-    }
-    void SetBusyCursor(bool busy) override { Busy = busy; }
-    void SetPreviewFitMode() override {}
-    void ShowPicture(const QImage &picture, bool) override
-    {
-        Previews << QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
-        if (OnShowPicture)
-            OnShowPicture();
-    }
-    void FocusFactorBox() override { FactorFocused = true; }
-    void ShowProgress(int done, int total) override { Progress << QStringLiteral("%1/%2").arg(done).arg(total); }
-
-    // The log after the three header lines.
-    QStringList LogAfterHeader() const { return Log.mid(3); }
-};
 
 class ResizeJobTest : public ::testing::Test {
 protected:
@@ -650,56 +590,4 @@ TEST(JobSummary, CountsAndPicturesNotReached)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TResizeJob::SummaryLine(c.Counts, c.Total), QString::fromLatin1(c.Expected));
-}
-
-TEST(PicturePrefetch, GivesThePictureAskedFor)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(WriteJpeg(dir.filePath("a.jpg"), 10, 10));
-    ASSERT_TRUE(WriteJpeg(dir.filePath("b.jpg"), 20, 20));
-    TPicturePrefetch prefetch;
-    prefetch.Start(dir.filePath("a.jpg"));
-    EXPECT_EQ(prefetch.Take(dir.filePath("a.jpg")).Image.size(), QSize(10, 10));
-    prefetch.Start(dir.filePath("a.jpg"));
-    EXPECT_EQ(prefetch.Take(dir.filePath("b.jpg")).Image.size(), QSize(20, 20)) << "not the one decoded ahead";
-    EXPECT_TRUE(prefetch.Take(dir.filePath("missing.jpg")).Image.isNull());
-    prefetch.Start(dir.filePath("b.jpg")); // left pending: the destructor waits for it
-}
-
-// A picture decoded ahead is used only while its file is still the one that was read: one that
-// appears, is replaced or vanishes in the meantime (the batch's own output among them) is read
-// again, as a batch reading each picture in its turn would.
-TEST(PicturePrefetch, ReadsAgainWhenTheFileChangedMeanwhile)
-{
-    const struct {
-        const char *Name;
-        std::function<void(const QString &path)> Change;
-        QSize Expected; // empty: the picture cannot be opened
-    } cases[] = {
-        {"appears", [](const QString &path) { ASSERT_TRUE(WriteJpeg(path, 30, 30)); }, QSize(30, 30)},
-        {"replaced",
-         [](const QString &path) {
-             ASSERT_TRUE(WriteJpeg(path + QStringLiteral(".new"), 40, 40));
-             ASSERT_TRUE(QFile::remove(path));
-             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
-         },
-         QSize(40, 40)},
-        {"vanishes", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QSize()},
-    };
-    for (const auto &item : cases) {
-        SCOPED_TRACE(item.Name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("p.jpg"));
-        if (QString::fromLatin1(item.Name) != QStringLiteral("appears")) {
-            ASSERT_TRUE(WriteJpeg(path, 10, 10));
-        }
-        TPicturePrefetch prefetch;
-        prefetch.Start(path);
-        prefetch.Wait();
-        item.Change(path);
-        const TDecodedPicture decoded = prefetch.Take(path);
-        EXPECT_EQ(decoded.Image.isNull() ? QSize() : decoded.Image.size(), item.Expected);
-    }
 }
