@@ -1,6 +1,7 @@
 // Sortlane's repeated gesture: a category shortcut pressed on the real window until the next
-// picture is on screen, for 24-megapixel JPEG photos in a folder of 20,000 pictures; and the
-// preview of one such photo with each resampler quality.
+// picture is on screen, for 24-megapixel JPEG photos in a folder of 20,000 pictures; the
+// preview of one such photo with each resampler quality; and the "Sort by size" scan of a folder
+// of 200 12-megapixel photos, decoding ahead and one by one.
 //
 // The folder holds one photo under 20,000 names (hard links), so it takes the disk space of one.
 // The window runs offscreen with its settings folder in a temporary folder.
@@ -12,6 +13,7 @@
 #include "PreviewLoader.h"
 #include "ProgramFlavour.h"
 #include "QuarnFileList.h"
+#include "SmallPictures.h"
 #include "SortlaneWindow.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 using bench::PhotoLikePicture;
 using bench::TApplicationScope;
@@ -192,5 +195,114 @@ void BM_DecodePhoto(benchmark::State &state)
     state.counters["bytes"] = static_cast<double>(Folder().PhotoBytes());
 }
 BENCHMARK(BM_DecodePhoto)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+} // namespace
+
+namespace {
+
+constexpr int ScanPhotoWidth = 4000;
+constexpr int ScanPhotoHeight = 3000;
+constexpr int ScanPhotoCount = 200;
+// Every fiftieth photo is one column narrower, so the threshold moves a few and the scan is
+// decode-bound like a folder of photos with the odd small picture.
+constexpr int SmallEvery = 50;
+
+// 200 full copies (not links) of a few distinct photo-like JPEGs at quality 90, made once.
+class TScanFolder {
+public:
+    TScanFolder()
+    {
+        constexpr unsigned variants = 4;
+        std::vector<QByteArray> large;
+        for (unsigned seed = 0; seed < variants && !Failed; ++seed) {
+            large.push_back(Encoded(ScanPhotoWidth, 7000u + seed));
+            Failed = large.back().isEmpty();
+        }
+        const QByteArray small = Failed ? QByteArray() : Encoded(ScanPhotoWidth - 1, 7100u);
+        Failed = Failed || small.isEmpty();
+        for (int index = 0; index < ScanPhotoCount && !Failed; ++index) {
+            const QString name = QStringLiteral("DSC_%1.jpg").arg(index, 4, 10, QLatin1Char('0'));
+            const bool isSmall = index % SmallEvery == SmallEvery - 1;
+            const QByteArray &photo = isSmall ? small : large[size_t(index) % large.size()];
+            QFile file(FFolder.filePath(name));
+            Failed = !file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size();
+            Names << name;
+        }
+    }
+
+    QString Folder() const { return FFolder.path() + u'/'; }
+    QString Target() const { return FTarget.path(); }
+
+    // Puts the photos that a scan moved back into the folder.
+    void Restore() const
+    {
+        QDir moved(FTarget.path());
+        for (const QString &name : moved.entryList(QDir::Files))
+            QFile::rename(moved.filePath(name), FFolder.filePath(name));
+    }
+
+    QStringList Names;
+    bool Failed = false;
+
+private:
+    // A photo-like picture `width` pixels wide, as a JPEG of quality 90.
+    static QByteArray Encoded(int width, unsigned seed)
+    {
+        return quarn::EncodeJpeg(PhotoLikePicture(width, ScanPhotoHeight, seed), 90).Data;
+    }
+
+    QTemporaryDir FFolder;
+    QTemporaryDir FTarget;
+};
+
+TScanFolder &ScanFolder()
+{
+    static TScanFolder folder;
+    return folder;
+}
+
+// A window that only counts what the scan tells it.
+class TQuietHost final : public sortlane::TSmallPictureHost {
+public:
+    void AddLogLine(const QString &, const QColor &) override { ++Lines; }
+    void SetStatus(const QString &) override {}
+    void ProcessEvents() override {}
+    void RereadFileList() override {}
+    void Beep() override {}
+    int Lines = 0;
+};
+
+// The whole scan of the folder; argument 1 decodes ahead on every core, 0 one picture at a time.
+void BM_SizeScan(benchmark::State &state)
+{
+    const TScanFolder &folder = ScanFolder();
+    if (folder.Failed) {
+        state.SkipWithError("cannot make the photo folder");
+        return;
+    }
+    sortlane::TSmallPictureJob job;
+    job.SourceFolder = folder.Folder();
+    job.Names = folder.Names;
+    job.TargetFolder = folder.Target();
+    job.Threshold = {ScanPhotoWidth, ScanPhotoHeight};
+    job.DecodeAhead = state.range(0) != 0;
+    int moved = 0;
+    for (auto _ : state) {
+        TQuietHost host;
+        const std::vector<sortlane::TSmallPictureResult> results = sortlane::TSmallPictureScan(host).Run(job);
+        state.PauseTiming();
+        moved = static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto &result) {
+            return result.Outcome == sortlane::TSmallPictureOutcome::Moved;
+        }));
+        folder.Restore();
+        state.ResumeTiming();
+    }
+    state.counters["moved"] = moved;
+    // Seconds per picture, shown in the time unit's place.
+    state.counters["per_picture"] = benchmark::Counter(
+        double(ScanPhotoCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(job.DecodeAhead ? "decoding ahead" : "one by one");
+}
+BENCHMARK(BM_SizeScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "PreviewLoader.h"
 
+#include "OpaquePixels.h"
 #include "PictureLoading.h"
+#include "Resampler.h"
 #include "SortlaneRules.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTransform>
+
+#include <algorithm>
+#include <thread>
 
 namespace sortlane {
 
@@ -35,6 +40,13 @@ TPreview LoadPreview(const QString &path, QSize box, int quality)
     if (preview.Bitmap.isNull())
         throw quarn::EInvalidGraphic(QStringLiteral("The file holds no picture."));
     preview.PictureSize = preview.Bitmap.size();
+    // Laid on white before anything else: the resampler would otherwise be handed the colours
+    // under transparent pixels, and a picture that fits would be shown with its alpha.
+    if (preview.Bitmap.hasAlphaChannel()) {
+        preview.Bitmap = quarn::ToOpaqueBgr888(preview.Bitmap);
+        if (preview.Bitmap.isNull())
+            throw quarn::EInvalidGraphic(QStringLiteral("Not enough memory for the picture."));
+    }
     // The picture is fitted before it is turned, so only the small preview is turned; a quarter
     // turn swaps the sides of the box it has to fit.
     const QImageIOHandler::Transformations upright = UprightTransformation(path);
@@ -62,16 +74,57 @@ QString LoadFailureMessage(const QString &path, const QString &reason)
     return message;
 }
 
-TPreviewPrefetcher::TPreviewPrefetcher()
-    : FAhead([](const QString &path, const TPreviewKey &key) { return LoadPreview(path, key.Box, key.Quality); },
-             Capacity, WorkerLimit)
+namespace {
+
+// Runs on a worker. Each worker prepares one picture on one core, so the resampler starts no
+// threads of its own: the workers share the cores out between them, and a preview is never slowed
+// by threads that another preview's resampling started on the same cores.
+TPreview PrepareOnOneCore(const QString &path, const TPreviewKey &key)
+{
+    const quarn::TResampleThreadScope oneCore(1);
+    return LoadPreview(path, key.Box, key.Quality);
+}
+
+} // namespace
+
+TPreparePlan PlanPreparing(unsigned cores)
+{
+    TPreparePlan plan;
+    const int workers = static_cast<int>(std::max(cores, 1u));
+    plan.LookAhead = std::max(workers, 2);
+    plan.WorkerLimit = std::max<size_t>(static_cast<size_t>(plan.LookAhead) + 1, 3);
+    plan.Capacity = std::max<size_t>(static_cast<size_t>(plan.LookAhead) + 1, 3);
+    return plan;
+}
+
+TPreparePlan PlanPreparingForThisMachine()
+{
+    return PlanPreparing(std::thread::hardware_concurrency());
+}
+
+TPreviewPrefetcher::TPreviewPrefetcher(TPreparePlan plan)
+    : FPlan(plan),
+      FAhead(PrepareOnOneCore, plan.Capacity, plan.WorkerLimit)
 {
 }
 
-void TPreviewPrefetcher::Prepare(const QString &path, QSize box, int quality)
+quarn::TPrepareOutcome TPreviewPrefetcher::Prepare(const QString &path, QSize box, int quality)
 {
     // A preview that cannot be started now is loaded when it is shown.
-    FAhead.Prepare(path, {box, quality});
+    return FAhead.Prepare(path, {box, quality});
+}
+
+int TPreviewPrefetcher::PrepareInOrder(const QStringList &paths, QSize box, int quality)
+{
+    int started = 0;
+    for (const QString &path : paths) {
+        const quarn::TPrepareOutcome outcome = Prepare(path, box, quality);
+        if (outcome == quarn::TPrepareOutcome::WorkersBusy)
+            break;
+        if (outcome == quarn::TPrepareOutcome::Started)
+            ++started;
+    }
+    return started;
 }
 
 std::optional<TPreview> TPreviewPrefetcher::Take(const QString &path, QSize box, int quality)

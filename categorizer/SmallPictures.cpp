@@ -2,11 +2,15 @@
 
 #include "Messages.h"
 #include "PictureLoading.h"
+#include "PreparedAhead.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
+#include <thread>
 
 namespace sortlane {
 
@@ -66,7 +70,7 @@ quarn::TFileOutcome PrepareTarget(const QString &target, const QString &source)
 // The picture's size, or an empty size when the file gives no picture. The bitmap is emptied
 // first: a loader leaves it untouched on failure, and a file must never be measured by the
 // previous picture's size.
-QSize Measure(const QString &path, quarn::TQuarnBitmap &bitmap)
+QSize MeasurePicture(const QString &path, quarn::TQuarnBitmap &bitmap)
 {
     bitmap = quarn::TQuarnBitmap();
     QString error;
@@ -80,7 +84,76 @@ QSize Measure(const QString &path, quarn::TQuarnBitmap &bitmap)
     return bitmap.size();
 }
 
-TSmallPictureResult ScanPicture(TSmallPictureHost &host, const QString &path, quarn::TQuarnBitmap &bitmap,
+// The size a picture is measured by on a worker: the same decode as on the scan's thread, and
+// only the size leaves the worker; the pixels are dropped there.
+QSize MeasureDroppingPixels(const QString &path)
+{
+    quarn::TQuarnBitmap bitmap;
+    return MeasurePicture(path, bitmap);
+}
+
+// Measuring takes no settings besides the file.
+struct TNoSettings {
+    bool operator==(const TNoSettings &) const = default;
+};
+
+// Measures the pictures of the list, in list order, on the scan's thread at each picture's turn;
+// with decoding ahead, workers decode the pictures after the current one meanwhile. A size
+// measured ahead is used only for the file it was measured from (TPreparedAhead's file stamp),
+// so a file removed or replaced before its turn is measured as the one-by-one scan would.
+class TPictureMeasurer {
+public:
+    TPictureMeasurer(bool decodeAhead, size_t workers)
+        : FDecodeAhead(decodeAhead),
+          FWorkers(workers),
+          // One kept size more than workers: the current picture's, while the next ones decode.
+          FAhead([](const QString &path, const TNoSettings &) { return MeasureDroppingPixels(path); }, workers + 1,
+                 workers)
+    {
+    }
+
+    // Starts decoding the current picture (when it is not under way yet) and the `workers`
+    // pictures after it, the nearest first, up to the first that finds every worker busy: at most
+    // `workers` pictures are decoded ahead at once. Names of no loadable kind are not decoded by
+    // the scan at all.
+    void LookAhead(const TSmallPictureJob &job, qsizetype position)
+    {
+        if (!FDecodeAhead)
+            return;
+        const qsizetype end = std::min(job.Names.size(), position + static_cast<qsizetype>(FWorkers) + 1);
+        for (qsizetype next = position; next < end; ++next) {
+            const QString path = job.SourceFolder + job.Names[next];
+            if (quarn::IsLoadableImage(path)
+                && FAhead.Prepare(path, TNoSettings()) == quarn::TPrepareOutcome::WorkersBusy)
+                return;
+        }
+    }
+
+    // The picture's size (empty when the file gives no picture): measured ahead when that was
+    // done for the file as it is now, measured here otherwise.
+    QSize Measure(const QString &path)
+    {
+        if (const std::optional<QSize> ahead = FAhead.Take(path, TNoSettings()))
+            return *ahead;
+        return MeasurePicture(path, FBitmap);
+    }
+
+    // Waits for the decoding still under way and drops it, and releases the bitmap.
+    void Finish()
+    {
+        FAhead.Clear();
+        FBitmap = quarn::TQuarnBitmap();
+    }
+
+private:
+    bool FDecodeAhead;
+    size_t FWorkers;
+    // One bitmap serves every picture measured on the scan's thread.
+    quarn::TQuarnBitmap FBitmap;
+    quarn::TPreparedAhead<TNoSettings, QSize> FAhead;
+};
+
+TSmallPictureResult ScanPicture(TSmallPictureHost &host, const QString &path, TPictureMeasurer &measurer,
                                 qint64 threshold, const QString &target, quarn::TFileOutcome targetState)
 {
     TSmallPictureResult result;
@@ -96,7 +169,7 @@ TSmallPictureResult ScanPicture(TSmallPictureHost &host, const QString &path, qu
         result.Outcome = TSmallPictureOutcome::NotLoadable;
         return result;
     }
-    result.Size = Measure(path, bitmap);
+    result.Size = measurer.Measure(path);
     if (result.Size.isEmpty()) {
         Log(host, TScanLine::NotDecoded, path);
         result.Outcome = TSmallPictureOutcome::NotDecoded;
@@ -121,6 +194,11 @@ TSmallPictureResult ScanPicture(TSmallPictureHost &host, const QString &path, qu
 
 } // namespace
 
+size_t ScanWorkers(unsigned cores)
+{
+    return std::max(cores, 1u);
+}
+
 qint64 ThresholdArea(int width, int height)
 {
     return static_cast<qint64>(width) * height;
@@ -143,16 +221,18 @@ std::vector<TSmallPictureResult> TSmallPictureScan::Run(const TSmallPictureJob &
     const qint64 threshold = ThresholdArea(job.Threshold.width(), job.Threshold.height());
     const QString count = QString::number(job.Names.size());
     results.reserve(static_cast<size_t>(job.Names.size()));
-    // One bitmap serves every picture; it is released when the scan ends, on every path.
-    quarn::TQuarnBitmap bitmap;
+    // The decoding under way is waited for and dropped when the scan ends, on every path.
+    TPictureMeasurer measurer(job.DecodeAhead, ScanWorkers(std::thread::hardware_concurrency()));
     for (qsizetype position = 0; position < job.Names.size(); ++position) {
         FHost.SetStatus(QString::number(position) + QStringLiteral(" of ") + count);
         FHost.ProcessEvents();
-        results.push_back(ScanPicture(FHost, job.SourceFolder + job.Names[position], bitmap, threshold,
+        // After the events, which may have removed or replaced files before their turn.
+        measurer.LookAhead(job, position);
+        results.push_back(ScanPicture(FHost, job.SourceFolder + job.Names[position], measurer, threshold,
                                       job.TargetFolder, targetState));
     }
+    measurer.Finish();
     FHost.ProcessEvents();
-    bitmap = quarn::TQuarnBitmap();
     FHost.RereadFileList();
     FHost.SetStatus(QStringLiteral("Done."));
     if (job.Sounds)

@@ -3,6 +3,8 @@
 // The small-picture scan of the "Sort by size" page, without widgets: the threshold area, the
 // default target folder, and the scan that measures every picture of a folder and moves those
 // whose area is below the threshold into the target folder, telling a host what to log and show.
+// While the window thread logs and moves one picture, worker threads decode the next ones, one
+// per core; what the scan logs, decides and moves is the same as when it decodes one by one.
 
 #include "FileUtilities.h"
 
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <vector>
 
 namespace sortlane {
@@ -56,7 +59,14 @@ struct TSmallPictureJob {
     QString TargetFolder; // as typed; it must be a full path
     QSize Threshold;      // width and height; a picture of a smaller area is moved
     bool Sounds = false;
+    // Decode the following pictures on worker threads, one per core, while the current one is
+    // logged and moved; off, every picture is decoded on the scan's thread at its turn.
+    bool DecodeAhead = true;
 };
+
+// How many pictures the scan decodes ahead at once on a machine with `cores` processor cores
+// (0, "unknown", counts as one): one per core.
+size_t ScanWorkers(unsigned cores);
 
 // What the scan did with one entry of the list.
 enum class TSmallPictureOutcome {
@@ -84,7 +94,9 @@ public:
     // in list order. An empty list logs only that the folder is empty. A target folder that
     // cannot be made (an empty or relative one included) is reported once in an error box, and
     // then every small picture fails to move; so does every small picture when the target
-    // folder is the source folder.
+    // folder is the source folder. With DecodeAhead the next pictures are decoded on workers
+    // (only their sizes are kept), each size used only when the file is still the one that was
+    // decoded; the scan waits for the work still under way before it ends.
     std::vector<TSmallPictureResult> Run(const TSmallPictureJob &job);
 
 private:

@@ -20,16 +20,8 @@
 #include <QSpinBox>
 
 #include <exception>
-#include <vector>
 
 namespace sortlane {
-
-namespace {
-
-// How many of the following pictures are prepared while one is on show.
-constexpr int LookAhead = 2;
-
-} // namespace
 
 void TSortlaneWindow::GoToFolder(const QString &folder)
 {
@@ -110,16 +102,16 @@ void TSortlaneWindow::PrepareNeighbours()
     const int count = FBrowse.Count();
     if (current < 0)
         return;
-    // Filing and Next show the following pictures; two are prepared, so that a quick hand
-    // finds the second one under way. After the last picture comes the one before it.
-    std::vector<int> neighbours;
-    for (int step = 1; step <= LookAhead && current + step < count; ++step)
-        neighbours.push_back(current + step);
-    if (neighbours.empty() && current > 0)
-        neighbours.push_back(current - 1);
+    // Filing and Next show the following pictures: as many are prepared as the prefetcher's plan
+    // asks for (one per core), the nearest first, so that a quick hand finds the next ones under
+    // way. After the last picture comes the one before it.
     const QString folder = FBrowse.FolderTrail();
-    for (const int neighbour : neighbours)
-        FPrefetcher.Prepare(folder + FBrowse.Names()[neighbour], Img->size(), spnRsmplQlty->value());
+    QStringList neighbours;
+    for (int step = 1; step <= FPrefetcher.LookAhead() && current + step < count; ++step)
+        neighbours << folder + FBrowse.Names()[current + step];
+    if (neighbours.isEmpty() && current > 0)
+        neighbours << folder + FBrowse.Names()[current - 1];
+    FPrefetcher.PrepareInOrder(neighbours, Img->size(), spnRsmplQlty->value());
 }
 
 void TSortlaneWindow::FileListBoxChange()

@@ -5,6 +5,7 @@
 #include "SortlaneFixtures.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -137,12 +138,13 @@ TEST_F(PreviewTest, OldestPreparedPreviewGivesWay)
     const char *names[] = {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"};
     for (const char *name : names)
         ASSERT_TRUE(WriteJpeg(Path(name), 200, 100));
-    TPreviewPrefetcher prefetcher;
+    TPreviewPrefetcher prefetcher(PlanPreparing(2));
+    ASSERT_LT(prefetcher.Capacity(), std::size(names));
     for (const char *name : names) {
         prefetcher.Prepare(Path(name), {50, 50}, 3);
         prefetcher.Wait();
     }
-    EXPECT_EQ(prefetcher.PendingCount(), static_cast<int>(TPreviewPrefetcher::Capacity));
+    EXPECT_EQ(prefetcher.PendingCount(), static_cast<int>(prefetcher.Capacity()));
     EXPECT_FALSE(prefetcher.Take(Path("p0.jpg"), {50, 50}, 3).has_value());
     const std::optional<TPreview> last = prefetcher.Take(Path("p4.jpg"), {50, 50}, 3);
     ASSERT_TRUE(last.has_value());
@@ -244,4 +246,137 @@ TEST_F(PreviewTest, LoadFailureTextsNameTheFile)
     };
     for (const TCase &item : cases)
         EXPECT_EQ(LoadFailureMessage(path, item.Reason), item.Message);
+}
+
+TEST(PreparePlan, OneWorkerPerCoreWithTodaysThreeAsTheLeast)
+{
+    struct TCase {
+        unsigned Cores;
+        TPreparePlan Plan;
+    };
+    const TCase cases[] = {
+        {0, {2, 3, 3}},    // unknown: as one core
+        {1, {2, 3, 3}},
+        {2, {2, 3, 3}},
+        {3, {3, 4, 4}},
+        {4, {4, 5, 5}},
+        {16, {16, 17, 17}},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE("cores " + std::to_string(item.Cores));
+        const TPreparePlan plan = PlanPreparing(item.Cores);
+        EXPECT_EQ(plan.LookAhead, item.Plan.LookAhead);
+        EXPECT_EQ(plan.WorkerLimit, item.Plan.WorkerLimit);
+        EXPECT_EQ(plan.Capacity, item.Plan.Capacity);
+        // The pictures asked for and the shown one's neighbour behind are kept together.
+        EXPECT_GE(plan.Capacity, static_cast<size_t>(plan.LookAhead) + 1);
+    }
+}
+
+TEST(PreparePlan, ThePrefetcherFollowsItsPlan)
+{
+    const TPreparePlan plan{5, 7, 6};
+    const TPreviewPrefetcher prefetcher(plan);
+    EXPECT_EQ(prefetcher.LookAhead(), 5);
+    EXPECT_EQ(prefetcher.WorkerLimit(), 7u);
+    EXPECT_EQ(prefetcher.Capacity(), 6u);
+    const TPreviewPrefetcher machine;
+    EXPECT_EQ(machine.LookAhead(), PlanPreparingForThisMachine().LookAhead);
+    EXPECT_EQ(machine.WorkerLimit(), PlanPreparingForThisMachine().WorkerLimit);
+}
+
+TEST_F(PreviewTest, PreparingInOrderSkipsMissingFilesAndPreparesTheRest)
+{
+    const char *names[] = {"n1.jpg", "missing.jpg", "n2.jpg", "n3.jpg"};
+    for (const char *name : {"n1.jpg", "n2.jpg", "n3.jpg"})
+        ASSERT_TRUE(WriteJpeg(Path(name), 300, 200));
+    QStringList paths;
+    for (const char *name : names)
+        paths << Path(name);
+    TPreviewPrefetcher prefetcher(PlanPreparing(4));
+    EXPECT_EQ(prefetcher.PrepareInOrder(paths, {100, 100}, 7), 3);
+    // Asked again, nothing new is started: the same files are under way or prepared.
+    EXPECT_EQ(prefetcher.PrepareInOrder(paths, {100, 100}, 7), 0);
+    EXPECT_LE(prefetcher.RunningCount(), static_cast<int>(prefetcher.WorkerLimit()));
+    for (const char *name : {"n1.jpg", "n2.jpg", "n3.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::optional<TPreview> prepared = prefetcher.Take(Path(name), {100, 100}, 7);
+        ASSERT_TRUE(prepared.has_value());
+        EXPECT_EQ(prepared->Bitmap, LoadPreview(Path(name), {100, 100}, 7).Bitmap);
+    }
+}
+
+namespace {
+
+// A picture of `size` whose pixels are all transparent red except an opaque blue oval inside a
+// margin of a quarter of each side; the red is what a viewer must never show.
+QImage TransparentOval(QSize size, QImage::Format format)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(qRgba(255, 0, 0, 0));
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 255));
+    painter.drawEllipse(QRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2));
+    painter.end();
+    return format == QImage::Format_ARGB32 ? picture : picture.convertToFormat(format);
+}
+
+} // namespace
+
+TEST_F(PreviewTest, TransparentPicturesAreLaidOnWhite)
+{
+    struct TCase {
+        const char *Label;
+        QImage::Format Format; // as saved: true colour with alpha, or a palette with a clear entry
+        QSize Size;
+        QSize Shown;
+    };
+    const QSize box(100, 100);
+    const TCase cases[] = {
+        {"alpha, fits", QImage::Format_ARGB32, {80, 60}, {80, 60}},
+        {"alpha, fitted", QImage::Format_ARGB32, {400, 300}, {100, 75}},
+        {"palette, fits", QImage::Format_Indexed8, {80, 60}, {80, 60}},
+        {"palette, fitted", QImage::Format_Indexed8, {400, 300}, {100, 75}},
+    };
+    for (const TCase &item : cases) {
+        SCOPED_TRACE(item.Label);
+        const QImage picture = TransparentOval(item.Size, item.Format);
+        ASSERT_TRUE(picture.hasAlphaChannel());
+        ASSERT_TRUE(picture.save(Path("oval.png"), "PNG"));
+        for (const int quality : {1, 7}) {
+            SCOPED_TRACE("quality " + std::to_string(quality));
+            const TPreview preview = LoadPreview(Path("oval.png"), box, quality);
+            EXPECT_EQ(preview.PictureSize, item.Size);
+            ASSERT_EQ(preview.Bitmap.size(), item.Shown);
+            EXPECT_FALSE(preview.Bitmap.hasAlphaChannel());
+            // Corners and edge middles lie outside the oval: white, not the hidden red.
+            const int right = item.Shown.width() - 1;
+            const int bottom = item.Shown.height() - 1;
+            const QPoint outside[] = {{0, 0},         {right, 0},     {0, bottom},
+                                      {right, bottom}, {right / 2, 0}, {0, bottom / 2}};
+            for (const QPoint point : outside) {
+                const QColor colour = preview.Bitmap.pixelColor(point);
+                EXPECT_GE(colour.red(), 250) << point.x() << ',' << point.y();
+                EXPECT_GE(colour.green(), 250) << point.x() << ',' << point.y();
+                EXPECT_GE(colour.blue(), 250) << point.x() << ',' << point.y();
+            }
+            const QColor middle = preview.Bitmap.pixelColor(right / 2, bottom / 2);
+            EXPECT_LE(middle.red(), 5);
+            EXPECT_LE(middle.green(), 5);
+            EXPECT_GE(middle.blue(), 250);
+        }
+    }
+}
+
+TEST_F(PreviewTest, APreparedTransparentPictureIsOnWhiteToo)
+{
+    ASSERT_TRUE(TransparentOval({60, 40}, QImage::Format_ARGB32).save(Path("oval.png"), "PNG"));
+    TPreviewPrefetcher prefetcher;
+    prefetcher.Prepare(Path("oval.png"), {100, 100}, 7);
+    const std::optional<TPreview> prepared = prefetcher.Take(Path("oval.png"), {100, 100}, 7);
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_FALSE(prepared->Bitmap.hasAlphaChannel());
+    EXPECT_EQ(prepared->Bitmap.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(prepared->Bitmap, LoadPreview(Path("oval.png"), {100, 100}, 7).Bitmap);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace sortlane;
@@ -485,4 +486,184 @@ TEST_F(SmallPictureScanTest, AFileThatVanishesDuringTheScanIsSkipped)
               (std::vector<TLoggedLine>{{QStringLiteral("> ") + Path(QStringLiteral("second.png")), Black},
                                         {QStringLiteral("   File does not exist!"), Black}}));
     EXPECT_FALSE(InTarget(QStringLiteral("second.png")));
+}
+
+TEST(SmallPictureRules, TheScanDecodesAheadOnEveryCore)
+{
+    struct TCase {
+        unsigned Cores;
+        size_t Workers;
+    };
+    const TCase cases[] = {{0, 1}, {1, 1}, {2, 2}, {8, 8}};
+    for (const TCase &row : cases)
+        EXPECT_EQ(ScanWorkers(row.Cores), row.Workers) << row.Cores << " cores";
+}
+
+namespace {
+
+// What a file of the mixed folder is before the scan and what becomes of it.
+enum class TMixedFile { SmallPng, LargePng, SmallJpeg, LargeJpeg, Damaged, NotAPicture, RemovedBeforeItsTurn,
+                        RewrittenSmallerBeforeItsTurn, ReplacedSmallerBeforeItsTurn };
+
+struct TMixedRow {
+    const char *Name;
+    TMixedFile Kind;
+    TSmallPictureOutcome Outcome;
+    QSize Size; // as logged: the file's at its turn
+};
+
+// Pictures above and below the 1024 × 768 threshold, between them the files that a scan must
+// not take for pictures and the files that something else changes while the scan runs, each
+// just before its turn, after the pictures before it were decoded ahead.
+const TMixedRow MixedRows[] = {
+    {"01 small.png", TMixedFile::SmallPng, TSmallPictureOutcome::Moved, {300, 200}},
+    {"02 large.jpg", TMixedFile::LargeJpeg, TSmallPictureOutcome::Kept, {1600, 1200}},
+    {"03 damaged.jpg", TMixedFile::Damaged, TSmallPictureOutcome::NotDecoded, {}},
+    {"04 small.jpg", TMixedFile::SmallJpeg, TSmallPictureOutcome::Moved, {640, 480}},
+    {"05 removed.png", TMixedFile::RemovedBeforeItsTurn, TSmallPictureOutcome::Missing, {}},
+    {"06 large.png", TMixedFile::LargePng, TSmallPictureOutcome::Kept, {1200, 900}},
+    {"07 rewritten.png", TMixedFile::RewrittenSmallerBeforeItsTurn, TSmallPictureOutcome::Moved, {50, 40}},
+    {"08 notes.txt", TMixedFile::NotAPicture, TSmallPictureOutcome::NotLoadable, {}},
+    {"09 replaced.jpg", TMixedFile::ReplacedSmallerBeforeItsTurn, TSmallPictureOutcome::Moved, {64, 48}},
+    {"10 large.jpg", TMixedFile::LargeJpeg, TSmallPictureOutcome::Kept, {1300, 1000}},
+    {"11 small.png", TMixedFile::SmallPng, TSmallPictureOutcome::Moved, {100, 100}},
+    {"12 damaged.png", TMixedFile::Damaged, TSmallPictureOutcome::NotDecoded, {}},
+};
+
+// Everything a scan leaves behind that a person could see.
+struct TScanTrace {
+    std::vector<TLoggedLine> Lines;
+    std::vector<TSmallPictureResult> Results;
+    QStringList SourceFiles;
+    QStringList TargetFiles;
+    QStringList Statuses;
+    QStringList Calls;
+};
+
+class SmallPictureScanAheadTest : public SmallPictureScanTest {
+protected:
+    // Fills the emptied source folder with the mixed files, empties the target, and scans the
+    // mixed list with decoding ahead on or off.
+    TScanTrace ScanMixedFolder(bool decodeAhead)
+    {
+        TScanTrace trace;
+        EXPECT_TRUE(QDir(Source).removeRecursively() && QDir().mkpath(Source));
+        EXPECT_TRUE(QDir(Target).removeRecursively());
+        Host = TRecordingHost();
+        QStringList names;
+        // The events before the turn of the entry at position p are the (p + 1)-th.
+        std::map<int, std::function<void()>> changes;
+        for (const TMixedRow &row : MixedRows) {
+            const QString name = QString::fromUtf8(row.Name);
+            const int turn = static_cast<int>(names.size()) + 1;
+            names << name;
+            MakeMixedFile(name, row, changes[turn]);
+        }
+        int events = 0;
+        Host.OnEvents = [&] {
+            const auto change = changes.find(++events);
+            if (change != changes.end() && change->second)
+                change->second();
+        };
+        TSmallPictureJob job;
+        job.SourceFolder = Source;
+        job.Names = names;
+        job.TargetFolder = Target;
+        job.Threshold = {1024, 768};
+        job.DecodeAhead = decodeAhead;
+        trace.Results = TSmallPictureScan(Host).Run(job);
+        trace.Lines = Host.Lines;
+        trace.Statuses = Host.Statuses;
+        trace.Calls = Host.Calls;
+        trace.SourceFiles = QDir(Source).entryList(QDir::Files, QDir::Name);
+        trace.TargetFiles = QDir(Target).entryList(QDir::Files, QDir::Name);
+        return trace;
+    }
+
+private:
+    // Writes the file as it is when the scan starts, and sets `change` to what happens to it
+    // just before its turn.
+    void MakeMixedFile(const QString &name, const TMixedRow &row, std::function<void()> &change) const
+    {
+        const QString path = Path(name);
+        const QSize size = row.Size;
+        switch (row.Kind) {
+        case TMixedFile::SmallPng:
+        case TMixedFile::LargePng:
+            MakePng(name, size.width(), size.height());
+            break;
+        case TMixedFile::SmallJpeg:
+        case TMixedFile::LargeJpeg:
+            MakeJpeg(name, size.width(), size.height());
+            break;
+        case TMixedFile::Damaged:
+            ASSERT_TRUE(WriteBytes(path, QByteArray("\xFF\xD8\xFF\xE0 not really", 16)));
+            break;
+        case TMixedFile::NotAPicture:
+            ASSERT_TRUE(WriteBytes(path, "text"));
+            break;
+        case TMixedFile::RemovedBeforeItsTurn:
+            MakePng(name, 200, 100);
+            change = [path] { QFile::remove(path); };
+            break;
+        case TMixedFile::RewrittenSmallerBeforeItsTurn:
+            // The same file, written over in place with a smaller picture.
+            MakePng(name, 1500, 1100);
+            change = [path, size] {
+                QImage picture(size, QImage::Format_RGB32);
+                picture.fill(Qt::darkGreen);
+                picture.save(path, "PNG");
+            };
+            break;
+        case TMixedFile::ReplacedSmallerBeforeItsTurn:
+            // Another file takes the name.
+            MakeJpeg(name, 1400, 1050);
+            change = [path, size] {
+                const QString other = path + QStringLiteral(".new");
+                WriteJpeg(other, size.width(), size.height());
+                QFile::remove(path);
+                QFile::rename(other, path);
+            };
+            break;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(SmallPictureScanAheadTest, DecodingAheadLogsDecidesAndMovesAsTheOneByOneScan)
+{
+    const TScanTrace oneByOne = ScanMixedFolder(false);
+    const TScanTrace ahead = ScanMixedFolder(true);
+
+    // Both scans did what the table says, entry by entry.
+    for (const TScanTrace *trace : {&oneByOne, &ahead}) {
+        SCOPED_TRACE(trace == &ahead ? "decoding ahead" : "one by one");
+        ASSERT_EQ(trace->Results.size(), std::size(MixedRows));
+        for (size_t at = 0; at < trace->Results.size(); ++at) {
+            const TMixedRow &row = MixedRows[at];
+            const QString name = QString::fromUtf8(row.Name);
+            SCOPED_TRACE(row.Name);
+            EXPECT_EQ(trace->Results[at].Path, Path(name));
+            EXPECT_EQ(trace->Results[at].Outcome, row.Outcome);
+            EXPECT_EQ(trace->Results[at].Size, row.Size);
+            const bool moved = row.Outcome == TSmallPictureOutcome::Moved;
+            const bool gone = row.Outcome == TSmallPictureOutcome::Missing;
+            EXPECT_EQ(trace->TargetFiles.contains(name), moved);
+            EXPECT_EQ(trace->SourceFiles.contains(name), !moved && !gone);
+        }
+    }
+    // And the same, line by line.
+    EXPECT_EQ(ahead.Lines, oneByOne.Lines);
+    EXPECT_EQ(ahead.Statuses, oneByOne.Statuses);
+    EXPECT_EQ(ahead.Calls, oneByOne.Calls);
+    EXPECT_EQ(ahead.SourceFiles, oneByOne.SourceFiles);
+    EXPECT_EQ(ahead.TargetFiles, oneByOne.TargetFiles);
+    ASSERT_EQ(ahead.Results.size(), oneByOne.Results.size());
+    for (size_t at = 0; at < ahead.Results.size(); ++at) {
+        EXPECT_EQ(ahead.Results[at].Outcome, oneByOne.Results[at].Outcome) << at;
+        EXPECT_EQ(ahead.Results[at].Size, oneByOne.Results[at].Size) << at;
+        EXPECT_EQ(ahead.Results[at].Move, oneByOne.Results[at].Move) << at;
+    }
+    EXPECT_TRUE(Messages.Messages().empty());
 }
