@@ -190,6 +190,7 @@ JobEnd TResizeJob::RunBatchJob()
     const QString outputFolder = folder + OutputFolderName;
     // A failure is not reported here: each save then fails with its own message.
     quarn::ForceFolder(outputFolder);
+    quarn::RemoveLeftoverTemporaryFiles(outputFolder);
 
     WriteLogHeader(QStringLiteral(" NEW BATCH JOB STARTED"));
     FHost.SetBusyCursor(true);

@@ -252,7 +252,10 @@ TEST(CommandLineRun, InterruptFinishesThePictureInProgressAndStops)
     QByteArray output;
     while (!output.contains("File resized and saved as: ") && process.waitForReadyRead(60000))
         output += process.readAllStandardOutput();
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    // An ended process has no id any more, and kill(0, ...) would signal this test's own group.
+    const qint64 processId = process.processId();
+    ASSERT_GT(processId, 0) << "the program ended before it could be interrupted";
+    ::kill(static_cast<pid_t>(processId), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     output += process.readAllStandardOutput();
 

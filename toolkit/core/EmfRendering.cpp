@@ -14,6 +14,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,10 +142,21 @@ private:
     pid_t FProcess;
 };
 
+// The converter reads untrusted data: when it crashes, no core file with the parent's memory (the
+// user's pictures, settings, anything else the program held at the fork) is written, neither by
+// the kernel nor by a core handler that reads the dumpable flag.
+void ForbidCoreFiles()
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 // Runs in the child: the work, then _exit, so nothing of the parent (Qt, exit handlers, the
-// parent's signal handlers) runs here.
+// parent's signal handlers) runs here. Core files are forbidden before anything else.
 [[noreturn]] void RunChild(const detail::TIsolatedWork &work, int output)
 {
+    ForbidCoreFiles();
     for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
         std::signal(number, SIG_DFL);
 #ifdef QUARN_ADDRESS_SANITIZER

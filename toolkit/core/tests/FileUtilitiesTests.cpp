@@ -260,6 +260,32 @@ TEST(CanWriteTo, RefusesAReadOnlyFolder)
     EXPECT_TRUE(Entries(locked).isEmpty());
 }
 
+// Paths that no one can write, root included, beside the read-only folder that stops only
+// ordinary users.
+TEST(CanWriteTo, RefusesWhatEvenRootCannotWrite)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString plain = folder.filePath(QStringLiteral("plain.txt"));
+    WriteBytes(plain, "plain");
+    // A folder under the probe's name: the probe cannot open it for writing.
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/WriteAccessTest.DeleteMe/inside")));
+
+    const QString cases[] = {
+        plain + QStringLiteral("/file.txt"),
+        plain + u'/',
+        blocked,
+        blocked + u'/',
+    };
+    const QStringList before = Entries(folder.path());
+    for (const QString &path : cases)
+        EXPECT_FALSE(CanWriteTo(path)) << path.toStdString();
+    EXPECT_EQ(Entries(folder.path()), before);
+    EXPECT_EQ(ReadBytes(plain), QByteArray("plain"));
+    EXPECT_EQ(Entries(blocked + QStringLiteral("/WriteAccessTest.DeleteMe")), QStringList({"inside"}));
+}
+
 TEST(CanWriteToMsg, ShowsTheAdviceForThePathGiven)
 {
     QTemporaryDir folder;
