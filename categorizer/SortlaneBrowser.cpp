@@ -4,6 +4,7 @@
 #include "SortlaneWindow.h"
 
 #include "BasicRoutines.h"
+#include "FileListing.h"
 #include "FileUtilities.h"
 #include "GeneralErrorReport.h"
 #include "PictureBox.h"
@@ -69,11 +70,39 @@ void TSortlaneWindow::ClearPreview()
     Img->Clear();
 }
 
+void TSortlaneWindow::RereadAndSelectFrom(const QString &name, bool stayOnName)
+{
+    FileListBox->Reread();
+    QStringList names = FileListBox->Items();
+    int position = static_cast<int>(names.indexOf(name));
+    if (position >= 0 && !stayOnName)
+        ++position;
+    if (position < 0) {
+        // Where the name would stand in the list's own order: the first picture after it.
+        names << name;
+        quarn::SortFileNames(names);
+        position = static_cast<int>(names.indexOf(name));
+    }
+    const int next = NextSelection(position, FileListBox->Count());
+    if (next >= 0)
+        FileListBox->SelectItem(next);
+}
+
 void TSortlaneWindow::FileListBoxClick()
 {
-    const QString path = FBrowse.CurrentPath();
-    if (path.isEmpty() || !quarn::FileExistsMsg(path))
+    QString path = FBrowse.CurrentPath();
+    if (path.isEmpty())
         return;
+    if (!quarn::FileExistsMsg(path)) {
+        // Another program removed or renamed the picture: nothing of another picture stays on
+        // screen, the list is read again and the picture now in its place is shown.
+        ClearPreview();
+        lblInfo->setText(LoadFailureInfo(path));
+        RereadAndSelectFrom(QFileInfo(path).fileName(), false);
+        path = FBrowse.CurrentPath();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return;
+    }
     // The box is measured now; a later change of its size does not reload the preview.
     const QSize box = Img->size();
     const int quality = spnRsmplQlty->value();

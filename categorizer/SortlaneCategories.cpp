@@ -63,7 +63,6 @@ void TSortlaneWindow::MoveToCategory(QAction *sender)
     FFiling = true;
     const auto done = qScopeGuard([this] { FFiling = false; });
 
-    int position = FBrowse.CurrentIndex();
     const QString picture = FBrowse.CurrentPath();
     if (picture.isEmpty()) {
         quarn::MesajInfo(QStringLiteral("Please select the image that you want to copy/move."));
@@ -83,29 +82,20 @@ void TSortlaneWindow::MoveToCategory(QAction *sender)
     // Ctrl+Z. A failure says why on a line of its own.
     const QString name = QFileInfo(picture).fileName();
     const bool overwrite = chkOverwrite->isChecked();
-    if (radMove->isChecked()) {
-        const TFilingResult result = FFilingHistory.File(picture, folder, TFilingOperation::Move, overwrite);
-        if (result.Succeeded())
-            SetStatus(name + QStringLiteral(" moved to ") + folder);
-        else
-            quarn::MesajWarning(QStringLiteral("Cannot move file!\r\n") + picture + QStringLiteral("\r\n")
-                                + FilingFailureText(result));
-        FileListBox->Reread();
-        QCoreApplication::processEvents();
-    } else {
-        const TFilingResult result = FFilingHistory.File(picture, folder, TFilingOperation::Copy, overwrite);
-        if (result.Succeeded()) {
-            SetStatus(name + QStringLiteral(" copied to ") + folder);
-            ++position;
-        } else {
-            quarn::MesajWarning(QStringLiteral("Cannot copy file!\r\n") + picture + QStringLiteral("\r\n")
-                                + FilingFailureText(result));
-        }
-    }
+    const bool move = radMove->isChecked();
+    const TFilingResult result =
+        FFilingHistory.File(picture, folder, move ? TFilingOperation::Move : TFilingOperation::Copy, overwrite);
+    if (result.Succeeded())
+        SetStatus(name + (move ? QStringLiteral(" moved to ") : QStringLiteral(" copied to ")) + folder);
+    else
+        quarn::MesajWarning((move ? QStringLiteral("Cannot move file!\r\n") : QStringLiteral("Cannot copy file!\r\n"))
+                            + picture + QStringLiteral("\r\n") + FilingFailureText(result));
+    // The folder is read again after every filing, so that the list follows what other programs
+    // did meanwhile; the next picture is found by name, since names added or removed before the
+    // filed one shift the positions. A picture still in place after a failure stays current.
+    RereadAndSelectFrom(name, !result.Succeeded());
+    QCoreApplication::processEvents();
 
-    const int next = NextSelection(position, FBrowse.Count());
-    if (next >= 0)
-        FileListBox->SelectItem(next);
     if (FBrowse.HasCurrent())
         Guarded([this] { FileListBoxClick(); });
     if (FBrowse.Count() == 0)

@@ -237,6 +237,10 @@ private:
     void PrepareNeighbours();
     // Copies the file list's folder, names and current picture into the browse state.
     void TakeUpFileList();
+    // Reads the folder again, as another program may have changed it, and selects the picture
+    // `name` when it is still there (`stayOnName`), otherwise the first picture that sorts after
+    // it; after the last picture comes the new last one.
+    void RereadAndSelectFrom(const QString &name, bool stayOnName);
     bool IsWindowShortCut(TShortCut shortCut) const;
     QString CategoryFilePath() const;
 
