@@ -25,7 +25,7 @@ struct TSwitch {
     const char16_t *Help;
     void (*Apply)(TFakeServiceOptions &options, const QString &text, int number);
 };
-constexpr std::array<TSwitch, 13> Switches = {{
+constexpr std::array<TSwitch, 18> Switches = {{
     {u"--port", TValueKind::Integer, u"N      listen on port N (default: any free port)",
      [](TFakeServiceOptions &o, const QString &, int n) { o.Port = n; }},
     {u"--seed", TValueKind::Integer, u"N      the seed of the photo set (default 1)",
@@ -52,12 +52,49 @@ constexpr std::array<TSwitch, 13> Switches = {{
      [](TFakeServiceOptions &o, const QString &, int) { o.DropPictures = true; }},
     {u"--picture-kib", TValueKind::Integer, u"N   full-size pictures padded to about N KiB (for benchmarks)",
      [](TFakeServiceOptions &o, const QString &, int n) { o.PictureKib = n; }},
+    {u"--search-status", TValueKind::Integer, u"N  searches answer with HTTP status N (500, 503)",
+     [](TFakeServiceOptions &o, const QString &, int n) { o.SearchStatus = n; }},
+    {u"--fail-from-page", TValueKind::Integer, u"P --search-status only for result page P and later",
+     [](TFakeServiceOptions &o, const QString &, int n) { o.FailFromPage = n; }},
+    {u"--huge-answer", TValueKind::Integer, u"MIB  searches answer with MIB MiB of XML, its length announced",
+     [](TFakeServiceOptions &o, const QString &, int n) { o.HugeAnswerMib = n; }},
+    {u"--huge-unannounced", TValueKind::Integer, u"MIB searches answer with MIB MiB of XML without a length",
+     [](TFakeServiceOptions &o, const QString &, int n) {
+         o.HugeAnswerMib = n;
+         o.HugeAnswerUnannounced = true;
+     }},
+    {u"--silent-pictures", TValueKind::None, u"full-size picture requests are never answered",
+     [](TFakeServiceOptions &o, const QString &, int) { o.SilentPictures = true; }},
 }};
 
 // The pieces of a slow picture, and the prefix of redirected picture addresses.
 constexpr size_t SlowPieceBytes = 1024;
 constexpr char MovedPrefix[] = "/moved";
 constexpr qint64 KiB = 1024;
+constexpr size_t HugePieceBytes = 64 * 1024;
+constexpr char HugeAnswerStart[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<rsp stat=\"ok\">\n"
+                                   "<photos page=\"1\" pages=\"1\" perpage=\"100\" total=\"1\">\n";
+// A held request looks this often whether the service is stopping.
+constexpr auto SilentPoll = std::chrono::milliseconds(20);
+
+// Up to `length` bytes of a huge answer from `offset` on: its start, then photo elements without
+// end. The answer is never meant to be read as a whole, so the elements need not line up between
+// pieces.
+std::string HugeAnswerPiece(size_t offset, size_t length)
+{
+    static const std::string start = HugeAnswerStart;
+    static const std::string filler = [] {
+        std::string text;
+        while (text.size() < HugePieceBytes)
+            text += "<photo id=\"1\" owner=\"o\" secret=\"s\" server=\"1\" farm=\"1\" title=\"padding\" />\n";
+        return text;
+    }();
+    std::string piece = offset < start.size() ? start.substr(offset) : std::string();
+    while (piece.size() < length)
+        piece += filler;
+    piece.resize(length);
+    return piece;
+}
 
 void SetContent(httplib::Response &response, const QByteArray &bytes, const char *type)
 {
@@ -140,6 +177,7 @@ void TFakePhotoServer::Serve()
 
 void TFakePhotoServer::Stop()
 {
+    FStopping = true;
     FServer->stop();
 }
 
@@ -158,6 +196,8 @@ void TFakePhotoServer::Route()
     FServer->Get("/services/rest/", [this](const httplib::Request &request, httplib::Response &response) {
         if (FOptions.SlowMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.SlowMilliseconds));
+        if (AnswerSearchWithStatus(request, response) || AnswerHugeSearch(response))
+            return;
         const QString method = QString::fromStdString(request.get_param_value("method"));
         QByteArray answer;
         if (FOptions.Garbage)
@@ -199,6 +239,10 @@ void TFakePhotoServer::Route()
             return;
         }
         const bool thumbnail = path.endsWith(QStringLiteral("_m.jpg"));
+        if (!thumbnail && FOptions.SilentPictures) {
+            HoldUntilStopping();
+            return;
+        }
         if (!thumbnail && FOptions.PictureStatus != 0) {
             response.status = FOptions.PictureStatus;
             response.set_content("<html><body>Refused on purpose</body></html>", "text/html");
@@ -256,6 +300,56 @@ QByteArray TFakePhotoServer::PictureBytes(const QString &path, const TPictureReq
         ++FEncodings;
     });
     return entry->Bytes;
+}
+
+bool TFakePhotoServer::AnswerSearchWithStatus(const httplib::Request &request, httplib::Response &response)
+{
+    if (FOptions.SearchStatus == 0)
+        return false;
+    const QString page = QString::fromStdString(request.get_param_value("page"));
+    const int number = page.isEmpty() ? 1 : page.toInt();
+    if (FOptions.FailFromPage != 0 && number < FOptions.FailFromPage)
+        return false;
+    response.status = FOptions.SearchStatus;
+    response.set_content("<html><body>Internal error on purpose</body></html>", "text/html");
+    return true;
+}
+
+bool TFakePhotoServer::AnswerHugeSearch(httplib::Response &response)
+{
+    if (FOptions.HugeAnswerMib == 0)
+        return false;
+    const size_t total = size_t(FOptions.HugeAnswerMib) * size_t(KiB * KiB);
+    // The answer is made piece by piece as the client takes it, so the service itself never
+    // holds it; the count shows how much the client took before it broke off.
+    const auto provide = [this, total](size_t offset, httplib::DataSink &sink) {
+        if (offset >= total)
+            return false;
+        const std::string piece = HugeAnswerPiece(offset, std::min(HugePieceBytes, total - offset));
+        if (!sink.write(piece.data(), piece.size()))
+            return false;
+        FHugeBytesSent += qint64(piece.size());
+        return true;
+    };
+    if (!FOptions.HugeAnswerUnannounced) {
+        response.set_content_provider(total, XmlType,
+                                      [provide](size_t offset, size_t, httplib::DataSink &sink) { return provide(offset, sink); });
+        return true;
+    }
+    response.set_chunked_content_provider(XmlType, [provide, total](size_t offset, httplib::DataSink &sink) {
+        if (offset >= total) {
+            sink.done();
+            return true;
+        }
+        return provide(offset, sink);
+    });
+    return true;
+}
+
+void TFakePhotoServer::HoldUntilStopping()
+{
+    while (!FStopping)
+        std::this_thread::sleep_for(SilentPoll);
 }
 
 bool TFakePhotoServer::FirstRequest(const QString &path)

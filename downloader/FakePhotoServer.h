@@ -19,6 +19,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace pixhaul::fake {
@@ -37,6 +39,11 @@ struct TFakeServiceOptions {
     bool RedirectPictures = false;   // picture addresses lead through "/moved", which redirects
     bool DropPictures = false;       // full-size pictures break off after half their length
     int PictureKib = 0;              // not 0: full-size pictures padded to about this many KiB
+    int SearchStatus = 0;            // not 0: searches answer with this status and an error page
+    int FailFromPage = 0;            // not 0: only searches for this result page and later fail so
+    int HugeAnswerMib = 0;           // not 0: searches answer with XML of this many MiB
+    bool HugeAnswerUnannounced = false; // the huge answer comes without its length
+    bool SilentPictures = false;     // full-size picture requests are read and never answered
 };
 
 // Reads the switches of the command line (without the program name). An unknown switch or a
@@ -65,11 +72,19 @@ public:
     const std::vector<TFakePhoto> &Photos() const { return FPhotos; }
     // How many pictures were encoded so far; each is encoded once and then served from memory.
     int EncodedPictures() const;
+    // How many bytes of huge answers the clients took so far.
+    qint64 HugeAnswerBytesSent() const { return FHugeBytesSent; }
 
 private:
     void Route();
     // The bytes of the picture at `path`, encoded (and padded) on the first request.
     QByteArray PictureBytes(const QString &path, const TPictureRequest &picture, bool thumbnail);
+    // Answers a search with the status of --search-status when it applies to its page.
+    bool AnswerSearchWithStatus(const httplib::Request &request, httplib::Response &response);
+    // Answers a search with the huge answer of --huge-answer or --huge-unannounced.
+    bool AnswerHugeSearch(httplib::Response &response);
+    // Holds a request without an answer until the service stops.
+    void HoldUntilStopping();
     // Whether this request for `path` is the first one, under --throttle-once.
     bool FirstRequest(const QString &path);
 
@@ -87,6 +102,9 @@ private:
     std::map<QString, std::shared_ptr<TCachedPicture>> FPictures;
     std::set<QString> FRequested;
     std::atomic<int> FEncodings{0};
+    std::atomic<qint64> FHugeBytesSent{0};
+    // Set by Stop, so that requests held without an answer end and the server can stop.
+    std::atomic<bool> FStopping{false};
 };
 
 } // namespace pixhaul::fake

@@ -177,10 +177,11 @@ std::optional<TResultList> ParseResultList(const QByteArray &body)
     }
 }
 
-std::optional<TResultList> GetResultPage(const QString &searchText, const QString &apiKey, int page)
+std::optional<TResultList> GetResultPage(const QString &searchText, const QString &apiKey, int page,
+                                         const quarn::THttpLimits &limits)
 {
     QByteArray body;
-    if (!quarn::DownloadToString(PageRequestUrl(apiKey, searchText, page), body))
+    if (!quarn::DownloadToString(PageRequestUrl(apiKey, searchText, page), body, limits))
         return std::nullopt;
     return ParseResultList(body);
 }

@@ -4,6 +4,8 @@
 // text, reading the XML answers into photo lists and photo records, and the outcome of a
 // search's first answer. Nothing here needs a window.
 
+#include "HttpDownload.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -87,9 +89,11 @@ struct TResultList {
 // integers; none otherwise.
 std::optional<TResultList> ParseResultList(const QByteArray &body);
 
-// Sends the page request for `page` and reads the answer; none when the fetch fails or the
-// answer is not a usable page answer.
-std::optional<TResultList> GetResultPage(const QString &searchText, const QString &apiKey, int page);
+// Sends the page request for `page` within `limits` and reads the answer; none when the fetch
+// fails (an error status, a stall, an answer over the size cap) or the answer is not a usable
+// page answer.
+std::optional<TResultList> GetResultPage(const QString &searchText, const QString &apiKey, int page,
+                                         const quarn::THttpLimits &limits = quarn::RestLimits());
 
 // Fetches result page `page`; GetResultPage in the program, a stand-in in tests.
 using TPageSource = std::function<std::optional<TResultList>(int page)>;

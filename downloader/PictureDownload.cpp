@@ -51,6 +51,11 @@ bool IsRegularFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+bool IsFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
 } // namespace
 
 QString TallySummary(const TDownloadTally &tally)
@@ -66,6 +71,26 @@ TPictureDownloader::TPictureDownloader(TDownloadHost &host) : FHost(host) {}
 
 TPictureDownloader::~TPictureDownloader() = default;
 
+void TPictureDownloader::SetLimits(const quarn::THttpLimits &pages, const quarn::THttpLimits &pictures)
+{
+    FPageLimits = pages;
+    FPictureLimits = pictures;
+    // The next transfer makes a client with the new limits.
+    FTransfer.reset();
+}
+
+TRunOutcome TPictureDownloader::OutputFolderGone(const QString &OutputFolder)
+{
+    // The run does not make the folder again: a folder that vanished is often a drive or share
+    // that went away, and a new folder at its mount point would fill another disk. Going on would
+    // only fail every picture that is left.
+    const QString text = QStringLiteral("The output folder ") + OutputFolder
+        + QStringLiteral(" is gone; the download was stopped.");
+    FHost.WriteLog(TLogKind::Error, text);
+    quarn::MesajError(text);
+    return TRunOutcome::Failed;
+}
+
 bool TPictureDownloader::HttpWork()
 {
     FHost.ProcessEvents();
@@ -75,7 +100,7 @@ bool TPictureDownloader::HttpWork()
 bool TPictureDownloader::DownloadFile(const QString &URL, const QString &FileName, bool Overwrite)
 {
     if (!FTransfer) {
-        FTransfer = std::make_unique<quarn::THttpFileTransfer>();
+        FTransfer = std::make_unique<quarn::THttpFileTransfer>(FPictureLimits);
         FTransfer->SetProgress([this](qint64, qint64) { return HttpWork(); });
     }
     const quarn::TTransferResult result = FTransfer->Fetch(URL, FileName, Overwrite);
@@ -140,7 +165,7 @@ TRunOutcome TPictureDownloader::DownloadPages(const QString &SearchText, int Pag
     FHost.WriteLog(TLogKind::Verb, QStringLiteral("Output folder: ") + OutputFolder);
     const TProgressScope progressScope(FHost);
 
-    std::optional<TResultList> list = GetResultPage(SearchText, FHost.ApiKey(), Page);
+    std::optional<TResultList> list = GetResultPage(SearchText, FHost.ApiKey(), Page, FPageLimits);
     if (!list) {
         quarn::MesajError(Text(CannotGetPageText));
         return TRunOutcome::Failed;
@@ -160,6 +185,8 @@ TRunOutcome TPictureDownloader::DownloadPages(const QString &SearchText, int Pag
                 FHost.SetProgressPosition(saved);
                 FHost.SetStatus(QStringLiteral("Downloading image: %1 of %2").arg(saved).arg(PhotosPerPage));
             }
+            if (!IsFolder(OutputFolder))
+                return OutputFolderGone(OutputFolder);
             FHost.LogSeparator();
             QString url;
             try {
@@ -180,7 +207,7 @@ TRunOutcome TPictureDownloader::DownloadPages(const QString &SearchText, int Pag
             return TRunOutcome::Stopped;
         if (++current > list->Pages)
             return TRunOutcome::Done;
-        list = GetResultPage(SearchText, FHost.ApiKey(), current);
+        list = GetResultPage(SearchText, FHost.ApiKey(), current, FPageLimits);
         if (!list) {
             // A page that cannot be had ends the run; it is not passed over in silence.
             quarn::MesajError(Text(CannotGetPageText));
@@ -194,7 +221,7 @@ TRunOutcome TPictureDownloader::DownloadAll(const QString &SearchText, const QSt
     DownloadAborted = false;
     QByteArray body;
     std::optional<TResultList> count;
-    if (quarn::DownloadToString(CountRequestUrl(FHost.ApiKey(), SearchText), body)) {
+    if (quarn::DownloadToString(CountRequestUrl(FHost.ApiKey(), SearchText), body, FPageLimits)) {
         FHost.ProcessEvents();
         count = ParseResultList(body);
     }
@@ -205,6 +232,10 @@ TRunOutcome TPictureDownloader::DownloadAll(const QString &SearchText, const QSt
     for (int page = 1; page <= count->Pages; ++page) {
         if (DownloadAborted)
             return TRunOutcome::Stopped;
+        // Each page would make a missing folder; one that went away after the first page ends
+        // the run instead, as it does within a page.
+        if (page > 1 && !IsFolder(OutputFolder))
+            return OutputFolderGone(OutputFolder);
         const TRunOutcome outcome = DownloadPages(SearchText, page, true, OutputFolder);
         if (outcome != TRunOutcome::Done)
             return outcome;

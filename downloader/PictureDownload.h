@@ -48,7 +48,8 @@ struct TDownloadTally {
 enum class TRunOutcome {
     Done,    // every page it was to work through
     Stopped, // a stop request ended it
-    Failed   // a result page or the output folder could not be had; the user was told
+    Failed   // a result page or the output folder could not be had, or the output folder went
+             // away during the run; the user was told
 };
 
 enum class TClickSaveOutcome {
@@ -94,6 +95,10 @@ public:
     // unless a file of that name is there already.
     TClickSaveResult ClickSave(const QString &URL, const QString &OutputFolder);
 
+    // The limits of the result page requests and of the picture transfers, RestLimits and
+    // PictureLimits unless set here. Set between runs.
+    void SetLimits(const quarn::THttpLimits &pages, const quarn::THttpLimits &pictures);
+
     // The tally since the last ResetTally.
     const TDownloadTally &Tally() const { return FTally; }
     void ResetTally() { FTally = {}; }
@@ -104,12 +109,16 @@ private:
     bool HttpWork();
     // Saves one photo of a result page; true when it counts towards the 100 of a call.
     bool SavePhoto(const TPhotoDetail &detail, const QString &OutputFolder);
+    // Tells the user that the output folder has gone away during a run, which ends the run.
+    TRunOutcome OutputFolderGone(const QString &OutputFolder);
 
     TDownloadHost &FHost;
     quarn::TTransferOutcome FLastTransfer = quarn::TTransferOutcome::Failed;
     // One transfer for all pictures, so the pictures of a run share one connection.
     std::unique_ptr<quarn::THttpFileTransfer> FTransfer;
     TDownloadTally FTally;
+    quarn::THttpLimits FPageLimits = quarn::RestLimits();
+    quarn::THttpLimits FPictureLimits = quarn::PictureLimits();
 };
 
 } // namespace pixhaul

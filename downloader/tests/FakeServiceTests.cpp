@@ -101,6 +101,15 @@ TEST(FakeService, SwitchesOfTheCommandLine)
         {{QStringLiteral("--drop-pictures")}, [](const TFakeServiceOptions &o) { return o.DropPictures; }},
         {{QStringLiteral("--picture-kib"), QStringLiteral("512")},
          [](const TFakeServiceOptions &o) { return o.PictureKib == 512; }},
+        {{QStringLiteral("--search-status"), QStringLiteral("500")},
+         [](const TFakeServiceOptions &o) { return o.SearchStatus == 500; }},
+        {{QStringLiteral("--fail-from-page"), QStringLiteral("2")},
+         [](const TFakeServiceOptions &o) { return o.FailFromPage == 2; }},
+        {{QStringLiteral("--huge-answer"), QStringLiteral("40")},
+         [](const TFakeServiceOptions &o) { return o.HugeAnswerMib == 40 && !o.HugeAnswerUnannounced; }},
+        {{QStringLiteral("--huge-unannounced"), QStringLiteral("64")},
+         [](const TFakeServiceOptions &o) { return o.HugeAnswerMib == 64 && o.HugeAnswerUnannounced; }},
+        {{QStringLiteral("--silent-pictures")}, [](const TFakeServiceOptions &o) { return o.SilentPictures; }},
     };
     for (const TSwitchCase &item : switches) {
         const auto parsed = ParseServiceOptions(item.Arguments, error);

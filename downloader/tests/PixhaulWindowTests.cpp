@@ -764,6 +764,56 @@ TEST_F(PixhaulDownloadTest, ClosingDuringARunStopsItFirst)
     FWindow.reset();
 }
 
+TEST_F(PixhaulDownloadTest, AServiceThatFailsDuringARun)
+{
+    const struct {
+        const char *Name;
+        QStringList Switches;
+        bool AllPages;
+        bool Stop;              // click Stop once the first picture is under way
+        const char16_t *Error;  // the error box, or nullptr
+        const char16_t *Status; // the last status text
+        int Saved;
+    } cases[] = {
+        // The window stays live while a picture server takes the request and never answers.
+        {"pictures never come", {QStringLiteral("--photos"), QStringLiteral("2"), QStringLiteral("--silent-pictures")},
+         false, true, nullptr, u"Done downloading.", 0},
+        {"500 from the second result page",
+         {QStringLiteral("--photos"), QStringLiteral("120"), QStringLiteral("--search-status"), QStringLiteral("500"),
+          QStringLiteral("--fail-from-page"), QStringLiteral("2")},
+         true, false, u"Cannot get result page.", u"Download failed.", 100},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.Name);
+        QDir(Output()).removeRecursively();
+        QDir().mkpath(Output());
+        Start(item.Switches);
+        TfrmFlickr &window = Window();
+        Messages.Clear();
+        bool busyAtStop = false;
+        if (item.Stop)
+            WhenStatus(window, QStringLiteral("Downloading image: 0"), [&] {
+                busyAtStop = window.IsBusy();
+                QTest::mouseClick(window.btnStop, Qt::LeftButton);
+            });
+        TStatusRecorder statuses(window);
+        QTest::mouseClick(item.AllPages ? window.btnDownAll : window.btnDownloadPage, Qt::LeftButton);
+        EXPECT_EQ(busyAtStop, item.Stop);
+        ASSERT_FALSE(statuses.Texts.isEmpty());
+        EXPECT_EQ(statuses.Texts.last(), QString::fromUtf16(item.Status));
+        if (item.Error != nullptr) {
+            ASSERT_EQ(Messages.Messages().size(), 1u);
+            EXPECT_EQ(Messages.Messages()[0].Kind, MessageKind::Error);
+            EXPECT_EQ(Messages.Messages()[0].Text, QString::fromUtf16(item.Error));
+        } else {
+            EXPECT_TRUE(Messages.Messages().empty());
+        }
+        EXPECT_EQ(FilesIn(Output()).size(), item.Saved);
+        EXPECT_FALSE(window.IsBusy());
+        EXPECT_TRUE(window.btnDownloadPage->isEnabled());
+    }
+}
+
 namespace {
 
 QString SettingsText(const QString &home)

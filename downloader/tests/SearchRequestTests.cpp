@@ -1,4 +1,5 @@
 #include "PhotoSearch.h"
+#include "FuzzRegressionInputs.h"
 #include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -187,5 +188,29 @@ TEST(SearchResponse, CountAnswerOutcomes)
             EXPECT_EQ(answer.Text, QString::fromLatin1(item.Text)) << item.Name;
         else
             EXPECT_FALSE(answer.Text.isEmpty()) << item.Name;
+    }
+}
+
+// The inputs kept by the answer fuzz target (fuzz/regressions/FuzzPhotoSearchAnswer/), replayed
+// as it reads them: both readings of an answer agree, and every photo record reads to its
+// fields or raises TConvertError.
+TEST(FuzzRegressions, AnswersReadAlikeAsCountAndAsPage)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzPhotoSearchAnswer"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no answer regression inputs";
+    for (const auto &[name, body] : inputs) {
+        const TSearchAnswer answer = ReadSearchAnswer(body);
+        const std::optional<TResultList> list = ParseResultList(body);
+        if (!list)
+            continue;
+        EXPECT_EQ(answer.Kind, list->Count() == 0 ? TSearchAnswerKind::NoPhotos : TSearchAnswerKind::Photos)
+            << name.toStdString();
+        for (const pugi::xml_node &photo : list->Photos.children("photo")) {
+            try {
+                EXPECT_EQ(ReadPhotoDetail(photo).URL, GetBestUrl(photo)) << name.toStdString();
+            } catch (const TConvertError &) {
+            }
+        }
     }
 }

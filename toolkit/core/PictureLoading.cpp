@@ -137,6 +137,170 @@ QString CheckBmpHeader(QByteArrayView data)
     return QString();
 }
 
+// ---- BMP information headers Qt's reader does not take -----------------------------------------
+//
+// Qt's reader takes the 12-byte core header, the 40-byte information header and the 108- and
+// 124-byte V4 and V5 headers; any other size it reads as a core header, which gives garbage. Three
+// more sizes are in use: the short OS/2 2.x header of 16 bytes (32-bit width and height, planes,
+// bit count; the rest of the 64-byte OS/2 header left out, which means zero) and the 52- and
+// 56-byte headers (the information header followed by the red, green and blue masks, and for 56
+// the alpha mask). Such a file is rewritten in memory as one Qt reads: the short OS/2 header
+// becomes an information header, and the other two become a V4 header that carries the masks.
+// The palette and the pixel data follow the new header unchanged, and the pixel data offset in the
+// file header moves by the growth of the header.
+
+constexpr qsizetype BmpFileHeaderSize = 14;
+constexpr qsizetype BmpPixelOffsetAt = 10;
+constexpr quint32 BmpInfoHeaderSize = 40;
+constexpr quint32 BmpV4HeaderSize = 108;
+constexpr quint32 BmpRgb = 0;
+constexpr quint32 BmpBitFields = 3;
+constexpr quint32 BmpAlphaBitFields = 6; // bit fields with an alpha mask (Windows CE)
+
+// Where each field lies, counted from the start of the information header.
+constexpr qsizetype BmpWidthAt = 4;
+constexpr qsizetype BmpHeightAt = 8;
+constexpr qsizetype BmpPlanesAt = 12;
+constexpr qsizetype BmpBitCountAt = 14;
+constexpr qsizetype BmpCompressionAt = 16;
+constexpr qsizetype BmpColoursUsedAt = 32;
+constexpr qsizetype BmpMasksAt = 40;
+
+// A header size that is rewritten, the size it becomes, and how many mask bytes it carries.
+struct TBmpHeaderRewrite {
+    quint32 Size;
+    quint32 NewSize;
+    qsizetype MaskBytes;
+};
+constexpr TBmpHeaderRewrite BmpHeaderRewrites[] = {
+    {16, BmpInfoHeaderSize, 0},
+    {52, BmpV4HeaderSize, 12},
+    {56, BmpV4HeaderSize, 16},
+};
+
+const TBmpHeaderRewrite *FindBmpHeaderRewrite(quint32 headerSize)
+{
+    for (const TBmpHeaderRewrite &rewrite : BmpHeaderRewrites)
+        if (rewrite.Size == headerSize)
+            return &rewrite;
+    return nullptr;
+}
+
+void WriteLittleEndian32(QByteArray &data, qsizetype offset, quint32 value)
+{
+    for (int byte = 0; byte < 4; ++byte)
+        data[offset + byte] = char((value >> (8 * byte)) & 0xFF);
+}
+
+// The fields of a header that is to be rewritten, read with the zeros of the fields it leaves out.
+struct TBmpFields {
+    qint64 Width = 0;
+    qint64 Height = 0;
+    quint16 Planes = 0;
+    quint16 BitCount = 0;
+    quint32 Compression = BmpRgb;
+    quint32 ColoursUsed = 0;
+    quint32 PixelOffset = 0;
+};
+
+TBmpFields ReadBmpFields(QByteArrayView data, const TBmpHeaderRewrite &rewrite)
+{
+    const qsizetype header = BmpFileHeaderSize;
+    TBmpFields fields;
+    fields.PixelOffset = ReadLittleEndian32(data, BmpPixelOffsetAt);
+    fields.Width = qint32(ReadLittleEndian32(data, header + BmpWidthAt));
+    fields.Height = qint32(ReadLittleEndian32(data, header + BmpHeightAt));
+    fields.Planes = ReadLittleEndian16(data, header + BmpPlanesAt);
+    fields.BitCount = ReadLittleEndian16(data, header + BmpBitCountAt);
+    if (rewrite.Size >= BmpInfoHeaderSize) {
+        fields.Compression = ReadLittleEndian32(data, header + BmpCompressionAt);
+        fields.ColoursUsed = ReadLittleEndian32(data, header + BmpColoursUsedAt);
+    }
+    return fields;
+}
+
+// The bytes of the palette: 4 per entry in all three headers (the OS/2 2.x palette has 4-byte
+// entries as well, unlike the 3-byte entries of the core header).
+qint64 BmpPaletteBytes(const TBmpFields &fields)
+{
+    const qint64 entries = fields.ColoursUsed != 0 ? qint64(fields.ColoursUsed)
+                           : fields.BitCount <= 8  ? qint64(1) << fields.BitCount
+                                                   : 0;
+    return 4 * entries;
+}
+
+// Why the header and the layout it states cannot be a picture; empty text when they can.
+QString BmpLayoutProblem(QByteArrayView data, const TBmpHeaderRewrite &rewrite, const TBmpFields &fields)
+{
+    const qint64 headerEnd = BmpFileHeaderSize + rewrite.Size;
+    if (fields.Planes != 1)
+        return QStringLiteral("The BMP header states %1 planes instead of 1").arg(fields.Planes);
+    const bool bitFields = fields.Compression == BmpBitFields || fields.Compression == BmpAlphaBitFields;
+    if (bitFields && fields.BitCount != 16 && fields.BitCount != 32)
+        return QStringLiteral("BMP bit fields need 16 or 32 bits per pixel, not %1").arg(fields.BitCount);
+    if (bitFields && rewrite.MaskBytes == 0)
+        return QStringLiteral("The BMP header holds no colour masks");
+    if (fields.PixelOffset < headerEnd + BmpPaletteBytes(fields) || fields.PixelOffset >= quint64(data.size()))
+        return QStringLiteral("The BMP pixel data offset %1 does not fit the header and the file").arg(fields.PixelOffset);
+    // Pixel data that ends early is left to Qt's reader, which keeps the rows it has, as it does
+    // for the other headers.
+    return QString();
+}
+
+// The V4 header fields after the 40 bytes of the information header: four masks, the colour
+// space, its end points and gammas, all zero but the masks.
+void PlaceBmpMasks(QByteArray &converted, QByteArrayView data, const TBmpHeaderRewrite &rewrite,
+                   const TBmpFields &fields)
+{
+    const qsizetype header = BmpFileHeaderSize;
+    const bool bitFields = fields.Compression == BmpBitFields || fields.Compression == BmpAlphaBitFields;
+    // Without bit fields the masks mean nothing; Qt would still take an alpha mask of a 32-bit
+    // picture as transparency, so they are left out.
+    if (!bitFields)
+        return;
+    for (qsizetype at = 0; at < rewrite.MaskBytes; at += 4)
+        WriteLittleEndian32(converted, header + BmpMasksAt + at, ReadLittleEndian32(data, header + BmpMasksAt + at));
+    WriteLittleEndian32(converted, header + BmpCompressionAt, BmpBitFields);
+}
+
+// Replaces the file `data` by its rewritten form when its header has one of the sizes above, or
+// gives the error text when that header is cut short or does not fit the rest of the file. Files
+// with other headers are left as they are, to Qt's reader.
+QString StandardBmpHeader(QByteArray &data)
+{
+    const qsizetype header = BmpFileHeaderSize;
+    if (data.size() < header + 4 || data[0] != 'B' || data[1] != 'M')
+        return QString();
+    const TBmpHeaderRewrite *rewrite = FindBmpHeaderRewrite(ReadLittleEndian32(data, header));
+    if (rewrite == nullptr)
+        return QString();
+    if (data.size() < header + qsizetype(rewrite->Size))
+        return QStringLiteral("The BMP header is cut short: %1 of %2 bytes")
+            .arg(data.size() - header)
+            .arg(rewrite->Size);
+    const TBmpFields fields = ReadBmpFields(data, *rewrite);
+    if (const QString problem = BmpLayoutProblem(data, *rewrite, fields); !problem.isEmpty())
+        return problem;
+
+    const qsizetype growth = qsizetype(rewrite->NewSize - rewrite->Size);
+    QByteArray converted;
+    converted.reserve(data.size() + growth);
+    converted.append(data.first(header));
+    QByteArray newHeader(qsizetype(rewrite->NewSize), '\0');
+    // The fields both headers share keep their place; the short OS/2 header has only the first
+    // four, and zero in the rest means what it meant there (no compression, a full palette).
+    const qsizetype shared = std::min<qsizetype>(rewrite->Size, BmpInfoHeaderSize);
+    newHeader.replace(0, shared, data.sliced(header, shared));
+    converted.append(newHeader);
+    converted.append(data.sliced(header + rewrite->Size));
+    WriteLittleEndian32(converted, header, rewrite->NewSize);
+    PlaceBmpMasks(converted, data, *rewrite, fields);
+    WriteLittleEndian32(converted, BmpPixelOffsetAt, quint32(fields.PixelOffset + growth));
+    WriteLittleEndian32(converted, 2, quint32(converted.size()));
+    data = std::move(converted);
+    return QString();
+}
+
 // The chunk structure of a PNG file up to its end chunk. libpng would first try to allocate or
 // skip the stated length of a chunk that runs past the end of the file (up to 2 GB), which takes
 // long for a damaged file of a few bytes.
@@ -158,16 +322,26 @@ QString CheckPngChunks(QByteArrayView data)
     return QString();
 }
 
+// Turns a file's bytes into a form Qt's reader takes: the error text, or empty text.
+using TDataRewrite = QString (*)(QByteArray &data);
+
 // Reads `path` into memory and decodes it with Qt's reader for `format` only: the reader
-// neither guesses the format from the content nor falls back to another one.
+// neither guesses the format from the content nor falls back to another one. The header check
+// runs on the file as it is, before any rewrite, so a size too large for memory is refused
+// before a copy is made.
 TQtReading ReadWithQt(const QString &path, const char *format, TImageChoice choice,
-                      THeaderCheck checkHeader = nullptr)
+                      THeaderCheck checkHeader = nullptr, TDataRewrite rewrite = nullptr)
 {
     QByteArray data;
     if (const QString error = ReadPictureFile(path, data); !error.isEmpty())
         return {QImage(), error};
     if (checkHeader != nullptr) {
         const QString problem = checkHeader(data);
+        if (!problem.isEmpty())
+            return {QImage(), problem};
+    }
+    if (rewrite != nullptr) {
+        const QString problem = rewrite(data);
         if (!problem.isEmpty())
             return {QImage(), problem};
     }
@@ -194,7 +368,7 @@ TQtReading ReadWithQt(const QString &path, const char *format, TImageChoice choi
 
 TQtReading ReadBmp(const QString &path)
 {
-    TQtReading reading = ReadWithQt(path, "bmp", TImageChoice::First, CheckBmpHeader);
+    TQtReading reading = ReadWithQt(path, "bmp", TImageChoice::First, CheckBmpHeader, StandardBmpHeader);
     if (reading.ErrorText.isEmpty() && (reading.Image.width() < 1 || reading.Image.height() < 1))
         return {QImage(), QStringLiteral("Invalid image size!")};
     return reading;

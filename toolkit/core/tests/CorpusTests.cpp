@@ -109,11 +109,6 @@ struct TAcceptedDifference {
 };
 
 const TAcceptedDifference AcceptedDifferences[] = {
-    {"header=16(", TOutcome::Error,
-     "Qt 6.4's BMP reader knows the 12, 40, 64, 108 and 124-byte headers, not the 16-byte OS/2 "
-     "2.x short header"},
-    {"header=52(", TOutcome::Error, "Qt 6.4's BMP reader does not know the 52-byte V2 header"},
-    {"header=56(", TOutcome::Error, "Qt 6.4's BMP reader does not know the 56-byte V3 header"},
     {"ico/good/pillow_hopper_unexpected.ico", TOutcome::Error,
      "the directory says 16 x 32 while the bitmap inside is 16 x 16; Qt sizes the image from the "
      "directory and runs out of data"},
