@@ -97,6 +97,37 @@ bool IsFunctionKey(int key)
     return key >= Qt::Key_F1 && key <= Qt::Key_F35;
 }
 
+int KeyOfName(const QString &name);
+
+// The name of a key by its code, "0x" and hexadecimal digits: the name of a key that the
+// keyboard layer names in a way that does not read back to the same key (dead keys and a few
+// others it has no text for, "µ" whose name it writes in upper case as the Greek "Μ").
+constexpr char16_t KeyCodePrefix[] = u"0x";
+// A key code leaves the bits of the modifiers free.
+constexpr int LargestKeyCode = ~int(Qt::KeyboardModifierMask);
+
+QString KeyCodeName(int key)
+{
+    return QString::fromUtf16(KeyCodePrefix) + QString::number(key, 16);
+}
+
+// The key a key-code name stands for, 0 when `name` is none.
+int KeyOfCodeName(const QString &name)
+{
+    const QString prefix = QString::fromUtf16(KeyCodePrefix);
+    if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(name).mid(prefix.size());
+    const bool hexadecimal = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c.isDigit() ? c.unicode() <= u'9' : (c.toLower() >= u'a' && c.toLower() <= u'f');
+    });
+    bool ok = false;
+    const uint key = hexadecimal ? digits.toUInt(&ok, 16) : 0;
+    if (!ok || key > uint(LargestKeyCode))
+        return 0;
+    return ShortCutOf(int(key), Qt::NoModifier);
+}
+
 QString KeyName(int key)
 {
     if (IsLetterOrDigitKey(key))
@@ -107,7 +138,9 @@ QString KeyName(int key)
         if (named.Key == key)
             return QString::fromUtf16(named.Name);
     }
-    return QKeySequence(key).toString(QKeySequence::PortableText);
+    // The keyboard layer's name, unless it reads back as another key or as none.
+    const QString name = QKeySequence(key).toString(QKeySequence::PortableText);
+    return KeyOfName(name) == key ? name : KeyCodeName(key);
 }
 
 // The key a name stands for, 0 when it names none.
@@ -130,6 +163,8 @@ int KeyOfName(const QString &name)
         if (isNumber && name.at(1).isDigit() && number >= FirstFunctionKey && number <= LastFunctionKey)
             return Qt::Key_F1 + number - FirstFunctionKey;
     }
+    if (const int key = KeyOfCodeName(name); key != 0)
+        return key;
     // Other keys go by the names the keyboard layer gives them.
     const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
     if (sequence.count() != 1 || sequence[0].keyboardModifiers() != Qt::NoModifier)

@@ -1,3 +1,4 @@
+#include "FuzzRegressionInputs.h"
 #include "QuarnIniFile.h"
 #include "Resampler.h"
 #include "SortlaneFixtures.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,31 @@ TEST(ShortCutText, OtherKeysReadBackByTheirOwnNames)
         EXPECT_TRUE(text.startsWith(QStringLiteral("Ctrl+"))) << text.toStdString();
         EXPECT_EQ(TextToShortCut(text), shortCut) << text.toStdString();
     }
+}
+
+// Keys the keyboard layer names in a way that does not read back (dead keys, "µ" named as the
+// Greek capital "Μ", "ÿ" as "Ÿ") are written by their key code and read back from it.
+TEST(ShortCutText, KeysWithoutAReadableNameGoByTheirCode)
+{
+    const TShortCutTextCase cases[] = {
+        {Key(Qt::Key_Dead_Grave, Qt::ControlModifier), "Ctrl+0x1001250"},
+        {Key(Qt::Key_Dead_Circumflex, Qt::AltModifier), "Alt+0x1001252"},
+        {Key(Qt::Key_mu, Qt::ControlModifier), "Ctrl+0xb5"},
+        {Key(Qt::Key_ydiaeresis), "0xff"},
+        {Key(Qt::Key_Direction_L, Qt::ShiftModifier | Qt::ControlModifier), "Shift+Ctrl+0x1000059"},
+    };
+    for (const TShortCutTextCase &item : cases) {
+        EXPECT_EQ(ShortCutToText(item.ShortCut), QString::fromUtf8(item.Text)) << item.Text;
+        EXPECT_EQ(TextToShortCut(QString::fromUtf8(item.Text)), item.ShortCut) << item.Text;
+    }
+}
+
+TEST(ShortCutText, KeyCodesOutsideTheKeyBitsOrNotHexadecimalNameNoKey)
+{
+    for (const char *text : {"0x", "Ctrl+0x", "0xg1", "0x-5", "0x 41", "0x2000041", "0x1ffffff1", "0x0",
+                             "0x1000020"}) // the last is Shift on its own
+        EXPECT_EQ(TextToShortCut(QString::fromUtf8(text)), 0) << text;
+    EXPECT_EQ(TextToShortCut(QStringLiteral("^0X41")), Key(Qt::Key_A, Qt::ControlModifier));
 }
 
 TEST(ShortCutOf, KeypadDigitsAndEnterCountAsTheMainKeys)
@@ -323,4 +350,59 @@ TEST(CommandLine, FolderOrPicture)
     const TStartTarget relative = StartTargetFromArguments({QStringLiteral("sub dir")});
     QDir::setCurrent(previous);
     EXPECT_EQ(relative.Folder, folder + QStringLiteral("/sub dir"));
+}
+
+// The inputs kept by the fuzz targets of the shortcut texts and of the category file
+// (fuzz/regressions/FuzzShortCutText/ and FuzzSettingsFiles/), replayed the way the targets read
+// them: a shortcut read from any text, or from a key press, reads back from its own text, and a
+// category file read and written again keeps its categories.
+namespace {
+
+// The key press the first four bytes of a shortcut input stand for, as the target decodes it.
+TShortCut KeyPressOfInput(const QByteArray &input)
+{
+    const auto byte = [&input](int at) { return static_cast<unsigned char>(input[at]); };
+    const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+    const auto low = static_cast<uint16_t>(byte(0) | (byte(1) << 8));
+    const QChar character(low);
+    const int key = (byte(2) & 1) == 0 ? keys.value(low % keys.keyCount())
+                    : character.isSurrogate() ? 0 : character.toUpper().unicode();
+    const Qt::KeyboardModifiers modifiers = Qt::KeyboardModifiers::fromInt(int(byte(3) & 0x3F) << 25);
+    return ShortCutOfKeyPress(key, modifiers, byte(2) >> 1);
+}
+
+} // namespace
+
+TEST(FuzzRegressions, ShortCutsReadBackFromTheirText)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzShortCutText"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no shortcut regression inputs";
+    for (const auto &[name, input] : inputs) {
+        std::vector<TShortCut> shortCuts = {TextToShortCut(QString::fromUtf8(input))};
+        if (input.size() >= 4)
+            shortCuts.push_back(KeyPressOfInput(input));
+        for (const TShortCut shortCut : shortCuts)
+            EXPECT_EQ(TextToShortCut(ShortCutToText(shortCut)), shortCut)
+                << name.toStdString() << ": " << ShortCutToText(shortCut).toStdString();
+    }
+}
+
+TEST(FuzzRegressions, CategoryFilesReadBackAfterWriting)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzSettingsFiles"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no category-file regression inputs";
+    QTemporaryDir folder;
+    for (const auto &[name, input] : inputs) {
+        const QString original = folder.filePath(name + QStringLiteral(".ini"));
+        const QString copy = folder.filePath(name + QStringLiteral(".copy.ini"));
+        ASSERT_TRUE(WriteBytes(original, input));
+        const std::vector<TCategoryRecord> categories = ReadCategoryFile(original);
+        EXPECT_TRUE(WriteCategoryFile(copy, categories).isEmpty()) << name.toStdString();
+        const std::vector<TCategoryRecord> reread = ReadCategoryFile(copy);
+        ASSERT_EQ(reread.size(), categories.size()) << name.toStdString();
+        for (std::size_t index = 0; index < categories.size(); ++index)
+            EXPECT_EQ(reread[index].ShortCut, categories[index].ShortCut) << name.toStdString();
+    }
 }

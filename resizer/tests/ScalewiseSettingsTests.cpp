@@ -2,8 +2,10 @@
 #include "ResizeSettings.h"
 #include "ScalewiseSettings.h"
 
+#include "FuzzRegressionInputs.h"
 #include "TestPictures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -227,4 +229,31 @@ TEST_F(SettingsFileTest, WrittenValuesReadBackAndBooleansAreOneOrZero)
     const quarn::TQuarnIniFile file(path);
     EXPECT_EQ(ReadSettingValue(file, ScalewiseSetting("Settings", "trkQuality")), 88);
     EXPECT_EQ(ReadResizeSettings(file).Mode, ResizeMode::SameWidth);
+}
+
+// The inputs kept by the settings-file fuzz target (fuzz/regressions/FuzzSettingsFiles/),
+// replayed as Scalewise's settings file: every value read lands in its row's range.
+TEST(FuzzRegressions, SettingsFilesReadIntoRange)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzSettingsFiles"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no settings-file regression inputs";
+    QTemporaryDir folder;
+    for (const auto &[name, input] : inputs) {
+        const QString path = folder.filePath(name + QStringLiteral(".INI"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(input) == input.size());
+        file.close();
+        const quarn::TQuarnIniFile ini(path);
+        for (const quarn::TSettingKey &row : ScalewiseSettingKeys) {
+            if (row.Kind == TSettingKind::Text)
+                continue;
+            const int value = ReadSettingValue(ini, row);
+            EXPECT_GE(value, row.Kind == TSettingKind::Boolean ? 0 : row.Minimum) << name.toStdString() << " " << row.Key;
+            EXPECT_LE(value, row.Kind == TSettingKind::Boolean ? 1 : row.Maximum) << name.toStdString() << " " << row.Key;
+        }
+        const TResizeSettings settings = ReadResizeSettings(ini);
+        EXPECT_GE(settings.FilterIndex, 0) << name.toStdString();
+        EXPECT_LE(settings.FilterIndex, ScalewiseSetting("Settings", "cmbResampleQ").Maximum) << name.toStdString();
+    }
 }

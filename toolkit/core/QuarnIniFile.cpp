@@ -44,6 +44,15 @@ bool SameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Records `header` as the line of the section `name` unless an earlier section has that name:
+// names compare as SameName does, by their case-folded form.
+void IndexFirstHeader(QHash<QString, qsizetype> &headers, const QString &name, qsizetype header)
+{
+    const QString key = name.toCaseFolded();
+    if (!headers.contains(key))
+        headers.insert(key, header);
+}
+
 // A value enclosed in one pair of matching double or single quotes loses them.
 QString StripQuotes(QStringView value)
 {
@@ -248,15 +257,22 @@ std::optional<TQuarnIniFile::TSectionRange> TQuarnIniFile::FindSection(const QSt
     if (name.isEmpty())
         return std::nullopt;
     const auto count = qsizetype(FLines.size());
-    for (qsizetype header = 0; header < count; ++header) {
-        if (FLines[header].Kind != TLineKind::Section || !SameName(FLines[header].Name, name))
-            continue;
-        qsizetype end = header + 1;
-        while (end < count && FLines[end].Kind != TLineKind::Section)
-            ++end;
-        return TSectionRange{header, end};
+    if (!FSectionIndexValid) {
+        FSectionHeaders.clear();
+        for (qsizetype header = 0; header < count; ++header) {
+            if (FLines[header].Kind == TLineKind::Section)
+                IndexFirstHeader(FSectionHeaders, FLines[header].Name, header);
+        }
+        FSectionIndexValid = true;
     }
-    return std::nullopt;
+    const auto found = FSectionHeaders.constFind(name.toString().toCaseFolded());
+    if (found == FSectionHeaders.cend())
+        return std::nullopt;
+    const qsizetype header = found.value();
+    qsizetype end = header + 1;
+    while (end < count && FLines[end].Kind != TLineKind::Section)
+        ++end;
+    return TSectionRange{header, end};
 }
 
 qsizetype TQuarnIniFile::FindKey(const TSectionRange &range, const QString &key) const
@@ -276,7 +292,21 @@ void TQuarnIniFile::InsertLine(qsizetype at, const QString &text)
     // A last line without a line end gets one when a line follows it.
     if (at > 0 && FLines[at - 1].Ending.isEmpty())
         FLines[at - 1].Ending = FLineEnding;
-    FLines.insert(FLines.begin() + at, MakeLine(text, FLineEnding));
+    TLine line = MakeLine(text, FLineEnding);
+    if (FSectionIndexValid) {
+        // Headers behind the new line move down by one; a new header is indexed when it is the
+        // first of its name, which only a line added at the end can be.
+        if (at < qsizetype(FLines.size())) {
+            if (line.Kind == TLineKind::Section)
+                ForgetSectionIndex();
+            else
+                for (qsizetype &header : FSectionHeaders)
+                    header += header >= at ? 1 : 0;
+        } else if (line.Kind == TLineKind::Section) {
+            IndexFirstHeader(FSectionHeaders, line.Name, at);
+        }
+    }
+    FLines.insert(FLines.begin() + at, std::move(line));
     FModified = true;
 }
 
@@ -382,6 +412,7 @@ void TQuarnIniFile::DeleteKey(const QString &section, const QString &key)
     for (qsizetype index = range->End - 1; index > range->Header; --index) {
         if (FLines[index].Kind == TLineKind::Key && SameName(FLines[index].Name, name)) {
             FLines.erase(FLines.begin() + index);
+            ForgetSectionIndex();
             FModified = true;
         }
     }
@@ -391,6 +422,7 @@ void TQuarnIniFile::EraseSection(const QString &section)
 {
     while (const auto range = FindSection(section)) {
         FLines.erase(FLines.begin() + range->Header, FLines.begin() + range->End);
+        ForgetSectionIndex();
         FModified = true;
     }
 }

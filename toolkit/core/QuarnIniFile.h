@@ -34,6 +34,7 @@
 //   renames it into place. The destructor does not save.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
@@ -123,10 +124,16 @@ private:
     std::optional<TSectionRange> FindSection(const QString &section) const;
     qsizetype FindKey(const TSectionRange &range, const QString &key) const;
     void InsertLine(qsizetype at, const QString &text);
+    void ForgetSectionIndex() { FSectionIndexValid = false; }
 
     QString FFileName;
     QString FLoadError;
     std::vector<TLine> FLines;
+    // The header line of each section name's first occurrence, by the name case-folded: a file
+    // of many sections is looked up without a walk over all its lines. Built when first needed,
+    // kept up to date as lines are added and rebuilt after lines are removed.
+    mutable QHash<QString, qsizetype> FSectionHeaders;
+    mutable bool FSectionIndexValid = false;
     QString FLineEnding = QStringLiteral("\n");
     QStringConverter::Encoding FEncoding = QStringConverter::Utf8;
     QByteArray FByteOrderMark;

@@ -3,16 +3,25 @@
 // first byte picks the kind (its value modulo the number of kinds, in the order of
 // PictureKinds) and, with its top bit set, the registry instead of the extension dispatcher;
 // the other bytes are the file, named with the kind's first extension.
+//
+// The inputs kept for the update-page and RTF targets (fuzz/regressions/FuzzUpdatePage/ and
+// fuzz/regressions/FuzzRtfRoundTrip/) are replayed through the page reader and through the RTF
+// writer and the test reader, checking what those targets check.
 
 #include "PictureLoading.h"
+#include "RtfWriter.h"
+#include "UpdateCheck.h"
 
+#include "FuzzRegressionInputs.h"
 #include "PictureFixtures.h"
+#include "RtfTestReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 
 using namespace quarn;
 
@@ -59,6 +68,46 @@ TEST(FuzzRegressions, PictureInputsGiveAnErrorOrAPicture)
         } else if (!error.isEmpty()) {
             EXPECT_TRUE(bitmap.isNull()) << input.fileName().toStdString();
         }
+    }
+}
+
+TEST(FuzzRegressions, UpdatePagesGiveTrimmedTagsAndAnOrderedVersion)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzUpdatePage"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no update-page regression inputs";
+    for (const auto &[name, page] : inputs) {
+        const TVersionTags tags = ReadVersionTags(page);
+        EXPECT_EQ(tags.Version, tags.Version.trimmed()) << name.toStdString();
+        EXPECT_EQ(CompareVersions(tags.Version, tags.Version), 0) << name.toStdString();
+        EXPECT_EQ(CompareVersions(tags.Version + QStringLiteral(".0"), tags.Version), 0) << name.toStdString();
+        const QString safe = SafeUpdateFileName(tags.ClientSideName);
+        EXPECT_TRUE(safe.isEmpty() || safe == tags.ClientSideName) << name.toStdString();
+    }
+}
+
+// The text of an RTF input the way the target reads it: two bytes a UTF-16 code unit.
+QString RtfInputText(const QByteArray &input)
+{
+    return QString(reinterpret_cast<const QChar *>(input.constData()), input.size() / 2);
+}
+
+TEST(FuzzRegressions, RtfTextsReadBackAsWritten)
+{
+    const auto inputs = quarn::testing::FuzzRegressionInputs(QStringLiteral("FuzzRtfRoundTrip"));
+    if (inputs.empty())
+        GTEST_SKIP() << "no RTF regression inputs";
+    for (const auto &[name, input] : inputs) {
+        // One paragraph a line, as a log is written.
+        const QStringList lines = RtfInputText(input).split(u'\n');
+        std::vector<TRtfParagraph> paragraphs;
+        for (const QString &line : lines)
+            paragraphs.push_back({TRtfRun{line, QColor(200, 0, 0), true}});
+        const quarn::testing::TReadRtfDocument read = quarn::testing::TRtfTestReader::Read(RtfDocument(paragraphs, {lines.first(), 9}));
+        EXPECT_TRUE(read.Error.isEmpty()) << name.toStdString() << ": " << read.Error.toStdString();
+        ASSERT_EQ(read.Paragraphs.size(), paragraphs.size()) << name.toStdString();
+        for (std::size_t index = 0; index < paragraphs.size(); ++index)
+            EXPECT_EQ(read.Paragraphs[index].Text(), lines[qsizetype(index)]) << name.toStdString();
     }
 }
 

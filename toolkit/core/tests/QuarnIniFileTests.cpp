@@ -1,5 +1,7 @@
 #include "QuarnIniFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -328,6 +330,37 @@ TEST_F(QuarnIniFileTest, DeletesKeysAndErasesSections)
     EXPECT_TRUE(ini.UpdateFile().isEmpty());
 }
 
+TEST_F(QuarnIniFileTest, ManySectionsStayFoundThroughWritesDeletesAndErases)
+{
+    // Thousands of sections, as a categories file may hold, then changes that add lines in the
+    // middle, remove lines and remove sections: every lookup must still find the first section of
+    // its name, without regard to case.
+    Write("[Twin]\nWhich=first\n[twin]\nWhich=second\n");
+    TQuarnIniFile ini(Path());
+    constexpr int Count = 3000;
+    for (int at = 0; at < Count; ++at)
+        ini.WriteString(QStringLiteral("Category %1").arg(at), QStringLiteral("Caption"), QString::number(at));
+    for (int at = 0; at < Count; at += 7) // new keys inside earlier sections move later headers
+        ini.WriteString(QStringLiteral("CATEGORY %1").arg(at), QStringLiteral("Extra"), QStringLiteral("x"));
+    ini.DeleteKey(QStringLiteral("Category 1"), QStringLiteral("Caption"));
+    ini.EraseSection(QStringLiteral("category 2"));
+    ini.WriteString(QStringLiteral("Category 2"), QStringLiteral("Caption"), QStringLiteral("again"));
+
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TWIN"), QStringLiteral("Which"), {}), QStringLiteral("first"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Category 1"), QStringLiteral("Caption")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Category 2"), QStringLiteral("Caption"), {}), QStringLiteral("again"));
+    for (int at = 3; at < Count; ++at) {
+        const QString section = QStringLiteral("category %1").arg(at);
+        ASSERT_EQ(ini.ReadString(section, QStringLiteral("Caption"), {}), QString::number(at)) << at;
+        ASSERT_EQ(ini.ValueExists(section, QStringLiteral("Extra")), at % 7 == 0) << at;
+    }
+    ASSERT_TRUE(ini.UpdateFile().isEmpty());
+    const TQuarnIniFile reread(Path());
+    EXPECT_EQ(reread.ReadSections().size(), Count + 1);
+    EXPECT_EQ(reread.ReadString(QStringLiteral("Category 2999"), QStringLiteral("Extra"), {}), QString());
+    EXPECT_EQ(reread.ReadString(QStringLiteral("Category 2996"), QStringLiteral("Extra"), {}), QStringLiteral("x"));
+}
+
 TEST_F(QuarnIniFileTest, ListsSectionsAndKeys)
 {
     Write("top=1\n[A]\nx=1\nY=2\nX=3\n[Empty]\n[b]\nz=\n[a]\nw=1\n");
@@ -425,23 +458,45 @@ TEST_F(QuarnIniFileTest, SavesOnlyOnUpdateFileAndOnlyChanges)
 
 TEST_F(QuarnIniFileTest, AFailedSaveLeavesTheOldFileIntact)
 {
-    // A name at the file system's length limit leaves no room for the temporary name beside
-    // it, which stops even root.
-    const QString longName = FFolder.filePath(QString(251, u'n') + QStringLiteral(".ini"));
-    {
-        QFile file(longName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[S]\nA=old\n");
+    // The disk fills up while the new file is written, which stops even root, whom permission
+    // bits do not stop (see the read-only folder below). A name at the file system's length limit
+    // fails the same way, and saves once there is room: the temporary name beside it is
+    // shortened to fit.
+    const QString names[] = {QStringLiteral("Settings.ini"), QString(251, u'n') + QStringLiteral(".ini")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.size());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[S]\nA=old\n");
+        }
+        TQuarnIniFile ini(path);
+        ASSERT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("A"), QString()), QStringLiteral("old"));
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new"));
+        {
+            const quarn::testing::TFileSizeLimit full(4);
+            ASSERT_TRUE(full.Active());
+            EXPECT_FALSE(ini.UpdateFile().isEmpty());
+        }
+        EXPECT_TRUE(ini.Modified()) << "the change is still to be saved";
+        const auto read = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        EXPECT_EQ(read(), QByteArray("[S]\nA=old\n"));
+        const auto entries = [&folder] {
+            return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        EXPECT_EQ(entries(), QStringList({name})) << "no temporary file is left";
+
+        EXPECT_EQ(ini.UpdateFile(), QString());
+        EXPECT_FALSE(ini.Modified());
+        EXPECT_EQ(read(), QByteArray("[S]\nA=new\n"));
+        EXPECT_EQ(entries(), QStringList({name}));
     }
-    TQuarnIniFile ini(longName);
-    ASSERT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("A"), QString()), QStringLiteral("old"));
-    ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new"));
-    EXPECT_FALSE(ini.UpdateFile().isEmpty());
-    EXPECT_TRUE(ini.Modified()) << "the change is still to be saved";
-    QFile file(longName);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("[S]\nA=old\n"));
-    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST_F(QuarnIniFileTest, AFailedSaveInAReadOnlyFolderLeavesTheOldFileIntact)
