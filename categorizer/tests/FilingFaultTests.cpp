@@ -15,6 +15,7 @@
 #include "Questions.h"
 #include "ScopedEnvironment.h"
 #include "SortlaneFixtures.h"
+#include "SortlaneRunFixture.h"
 #include "SortlaneWindow.h"
 
 #include <QAction>
@@ -340,44 +341,21 @@ namespace {
 
 // The real window browsing "pics" with a.jpg ... e.jpg (each of its own size, so the preview
 // tells them apart) and the category Nature (Ctrl+3), while the test plays the other program.
-class FolderChangedTest : public ::testing::Test {
+class FolderChangedTest : public TSortlaneRunFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRoot.isValid());
-        Root = QDir(FRoot.path()).canonicalPath();
-        Folder = Root + QStringLiteral("/pics");
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/home")));
-        ASSERT_TRUE(QDir().mkpath(DataFolder()));
-        ASSERT_TRUE(WriteBytes(DataFolder() + QStringLiteral("Sortlane.ini"), "[Settings]\n"));
-        ASSERT_TRUE(WriteBytes(DataFolder() + QStringLiteral("data.ini"),
-                               "[General]\nTotalCategories=1\n[Category0]\nCaption=Nature\nShortcut=Ctrl+3\n"));
+        PrepareRun("[General]\nTotalCategories=1\n[Category0]\nCaption=Nature\nShortcut=Ctrl+3\n");
         for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
             ASSERT_TRUE(WriteJpeg(Picture(name), WidthOf(name), 20));
     }
 
-    void TearDown() override
-    {
-        if (Window)
-            Window->close();
-        Window.reset();
-    }
-
     // a.jpg is 41 pixels wide, b.jpg 42 and so on.
     static int WidthOf(const QString &name) { return 41 + (name.at(0).unicode() - u'a'); }
-    QString Picture(const QString &name) const { return Folder + u'/' + name; }
-    QString Picture(const char *name) const { return Picture(QString::fromUtf8(name)); }
-    QString DataFolder() const { return Root + QStringLiteral("/config/Sortlane/"); }
 
     void StartWindow(bool copy)
     {
-        Window = std::make_unique<TSortlaneWindow>();
-        Window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        Window->Start({Folder, {}});
+        OpenWindow(Folder);
         (copy ? Window->radCopy : Window->radMove)->setChecked(true);
         Messages.Clear();
     }
@@ -390,7 +368,6 @@ protected:
     void Next() { Press(Qt::Key_PageDown, Qt::NoModifier); }
     void Previous() { Press(Qt::Key_PageUp, Qt::NoModifier); }
 
-    QString Selected() const { return Window->FileListBox->SelectedName(); }
     QStringList Listed() const { return Window->FileListBox->Items(); }
 
     // The preview shows the selected picture, by its size.
@@ -406,16 +383,6 @@ protected:
         return std::any_of(Messages.Messages().begin(), Messages.Messages().end(),
                            [&](const auto &message) { return message.Text.contains(text); });
     }
-
-    QTemporaryDir FRoot;
-    QString Root;
-    QString Folder;
-    quarn::testing::TScopedEnvironment FConfig{"XDG_CONFIG_HOME", (FRoot.path() + QStringLiteral("/config")).toLocal8Bit()};
-    quarn::testing::TScopedEnvironment FData{"XDG_DATA_HOME", (FRoot.path() + QStringLiteral("/data")).toLocal8Bit()};
-    quarn::testing::TScopedEnvironment FHome{"HOME", (FRoot.path() + QStringLiteral("/home")).toLocal8Bit()};
-    quarn::TMessageRecorder Messages;
-    quarn::TQuestionRecorder Questions;
-    std::unique_ptr<TSortlaneWindow> Window;
 };
 
 const char *ModeName(bool copy)

@@ -11,6 +11,7 @@
 #include "Questions.h"
 #include "ScopedEnvironment.h"
 #include "SortlaneFixtures.h"
+#include "SortlaneRunFixture.h"
 #include "SortlaneWindow.h"
 
 #include <QAction>
@@ -35,47 +36,19 @@ namespace {
 // A later run with the categories Nature (Ctrl+3) and Animals (Ctrl+4), browsing a folder of
 // three pictures. The settings, the trash and the home folder are the test's own, on the file
 // system of the pictures.
-class FilingWindowTest : public ::testing::Test {
+class FilingWindowTest : public TSortlaneRunFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRoot.isValid());
-        Root = QDir(FRoot.path()).canonicalPath();
-        Folder = Root + QStringLiteral("/pics");
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/home")));
-        ASSERT_TRUE(QDir().mkpath(DataFolder()));
-        ASSERT_TRUE(WriteBytes(DataFolder() + QStringLiteral("Sortlane.ini"), "[Settings]\n"));
-        ASSERT_TRUE(WriteBytes(DataFolder() + QStringLiteral("data.ini"),
-                               "[General]\nTotalCategories=2\n[Category0]\nCaption=Nature\nShortcut=Ctrl+3\n"
-                               "[Category1]\nCaption=Animals\nShortcut=Ctrl+4\n"));
+        PrepareRun("[General]\nTotalCategories=2\n[Category0]\nCaption=Nature\nShortcut=Ctrl+3\n"
+                   "[Category1]\nCaption=Animals\nShortcut=Ctrl+4\n");
         ASSERT_TRUE(WriteJpeg(Picture("a.jpg"), 60, 40));
         ASSERT_TRUE(WriteJpeg(Picture("b.jpg"), 50, 30));
         ASSERT_TRUE(WriteJpeg(Picture("c.jpg"), 40, 20));
     }
 
-    void TearDown() override
-    {
-        if (Window)
-            Window->close();
-        Window.reset();
-    }
-
-    QString Picture(const char *name) const { return Folder + u'/' + QString::fromUtf8(name); }
-    QString DataFolder() const { return Root + QStringLiteral("/config/Sortlane/"); }
-    QString TrashFiles() const { return Root + QStringLiteral("/data/Trash/files/"); }
-
-    void StartWindow(const QString &folder)
-    {
-        Window = std::make_unique<TSortlaneWindow>();
-        Window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-        Window->Start({folder, {}});
-        Messages.Clear();
-    }
-    void StartWindow() { StartWindow(Folder); }
+    void StartWindow(const QString &folder) { OpenWindow(folder); }
+    void StartWindow() { OpenWindow(Folder); }
 
     // Keys go to the file list, where a person sorting has the focus.
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -84,8 +57,6 @@ protected:
     }
     void File(Qt::Key categoryKey) { Press(categoryKey); }
     void Undo() { Press(Qt::Key_Z); }
-
-    QString Selected() const { return Window->FileListBox->SelectedName(); }
 
     std::vector<QString> MessagesOf(quarn::MessageKind kind) const
     {
@@ -96,16 +67,6 @@ protected:
         }
         return found;
     }
-
-    QTemporaryDir FRoot;
-    QString Root;
-    QString Folder;
-    quarn::testing::TScopedEnvironment FConfig{"XDG_CONFIG_HOME", (FRoot.path() + QStringLiteral("/config")).toLocal8Bit()};
-    quarn::testing::TScopedEnvironment FData{"XDG_DATA_HOME", (FRoot.path() + QStringLiteral("/data")).toLocal8Bit()};
-    quarn::testing::TScopedEnvironment FHome{"HOME", (FRoot.path() + QStringLiteral("/home")).toLocal8Bit()};
-    quarn::TMessageRecorder Messages;
-    quarn::TQuestionRecorder Questions;
-    std::unique_ptr<TSortlaneWindow> Window;
 };
 
 const QString Warning = QStringLiteral("    THIS IMAGE IS SMALLER THAN THE THRESHOLD DEFINED BY YOU!");
