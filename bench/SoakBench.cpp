@@ -11,6 +11,7 @@
 #include "ProgramFlavour.h"
 #include "QuarnFileList.h"
 #include "SortlaneWindow.h"
+#include "TestPictures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,6 +30,7 @@
 
 using bench::PhotoLikePicture;
 using bench::TApplicationScope;
+using quarn::testing::Sha256Of;
 
 namespace {
 
@@ -49,16 +51,6 @@ qint64 ResidentKilobytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
-}
-
-QByteArray Sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
 }
 
 // A JPEG made distinct by a comment segment right after its start marker, so that every picture
@@ -92,7 +84,7 @@ public:
                                                  "picture " + QByteArray::number(index));
             Failed = !Write(Folder() + name, bytes);
             Names << name;
-            Before.insert(name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+            Before.insert(name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         }
     }
 

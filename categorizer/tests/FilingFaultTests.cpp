@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -49,16 +48,6 @@ using namespace sortlane::testing;
 using quarn::TFileOutcome;
 
 namespace {
-
-QByteArray Sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
 
 // Bytes that do not compress and repeat nowhere, so a truncated or shifted copy shows.
 QByteArray NoiseBytes(qint64 size, quint32 seed)

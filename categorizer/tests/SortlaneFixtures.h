@@ -21,6 +21,7 @@ namespace sortlane::testing {
 
 using quarn::testing::GradientPicture;
 using quarn::testing::ReadBytes;
+using quarn::testing::Sha256Of;
 using quarn::testing::WriteBytes;
 using quarn::testing::WriteJpeg;
 

@@ -2,6 +2,7 @@
 // output folder it cannot write. Each runs the real program on generated pictures.
 
 #include "AtomicFile.h"
+#include "FileDescriptor.h"
 #include "JobFixtures.h"
 #include "JpegCodec.h"
 
@@ -257,22 +258,6 @@ QString ReadText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-class TDescriptor {
-public:
-    explicit TDescriptor(int descriptor) : FDescriptor(descriptor) {}
-    TDescriptor(const TDescriptor &) = delete;
-    TDescriptor &operator=(const TDescriptor &) = delete;
-    ~TDescriptor()
-    {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-    }
-    int Get() const { return FDescriptor; }
-
-private:
-    int FDescriptor;
-};
-
 // Runs the program in a child whose files may grow to `limit` bytes at most, with SIGXFSZ
 // ignored, so a write beyond it fails with EFBIG as on a full disk, for root as well. Its
 // standard output and error go to files in `logFolder`.
@@ -288,8 +273,8 @@ TLimitedRun RunWithFileSizeLimit(const QStringList &arguments, rlim_t limit, con
     argv.push_back(nullptr);
     const QString outputPath = logFolder + QStringLiteral("/output.txt");
     const QString errorsPath = logFolder + QStringLiteral("/errors.txt");
-    const TDescriptor output(::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    const TDescriptor errors(::open(QFile::encodeName(errorsPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const quarn::TFileDescriptor output(::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const quarn::TFileDescriptor errors(::open(QFile::encodeName(errorsPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (output.Get() < 0 || errors.Get() < 0)
         return run;
     rlimit current{};

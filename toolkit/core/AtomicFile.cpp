@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -112,29 +114,6 @@ qint64 TemporaryNameProcess(QByteArrayView name)
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-class TDescriptor {
-public:
-    explicit TDescriptor(int descriptor = -1) : FDescriptor(descriptor) {}
-    TDescriptor(const TDescriptor &) = delete;
-    TDescriptor &operator=(const TDescriptor &) = delete;
-    ~TDescriptor()
-    {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-    }
-    int Get() const { return FDescriptor; }
-    // Closes now; returns 0 or the error number, which a delayed write error can bring.
-    int Close()
-    {
-        const int descriptor = FDescriptor;
-        FDescriptor = -1;
-        return ::close(descriptor) == 0 ? 0 : errno;
-    }
-
-private:
-    int FDescriptor;
-};
-
 // Removes the temporary file on every way out unless the rename took it.
 class TTemporaryFile {
 public:
@@ -216,7 +195,7 @@ int CreateTemporaryFile(const QByteArray &folder, const QByteArray &fileName, QB
 // file's own data is already on the disk.
 void FlushFolder(const QByteArray &folder)
 {
-    const TDescriptor handle(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileDescriptor handle(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.Get() >= 0)
         ::fsync(handle.Get());
 }
@@ -250,7 +229,7 @@ QString WriteFileAtomically(const QString &path, QByteArrayView data)
 
     int error = 0;
     QByteArray temporaryPath;
-    TDescriptor file(CreateTemporaryFile(folder, fileName, temporaryPath, error));
+    TFileDescriptor file(CreateTemporaryFile(folder, fileName, temporaryPath, error));
     if (file.Get() < 0)
         return SaveErrorText(path, error);
     TTemporaryFile temporary(temporaryPath);

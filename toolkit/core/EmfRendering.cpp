@@ -1,5 +1,7 @@
 #include "EmfRendering.h"
 
+#include "FileDescriptor.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -96,24 +98,6 @@ int FrameLengthInPixels(qint64 hundredths)
 constexpr auto ConverterTimeLimit = std::chrono::milliseconds(20000);
 constexpr qsizetype MaximumSvgSize = qsizetype(64) << 20;
 constexpr int WorkFailed = 3;
-
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int descriptor = -1) : FDescriptor(descriptor) {}
-    TFileDescriptor(const TFileDescriptor &) = delete;
-    TFileDescriptor &operator=(const TFileDescriptor &) = delete;
-    ~TFileDescriptor() { Close(); }
-    int Get() const { return FDescriptor; }
-    void Close()
-    {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-        FDescriptor = -1;
-    }
-
-private:
-    int FDescriptor;
-};
 
 // Owns a child process: unless it has been waited for, it is killed and reaped on every way out.
 class TChildProcess {

@@ -5,6 +5,7 @@
 #include "JpegCodec.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -38,6 +39,17 @@ inline QByteArray ReadBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The SHA-256 of the file at `path` in hexadecimal; empty when it cannot be read.
+inline QByteArray Sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
 }
 
 inline bool WriteJpeg(const QString &path, int width, int height)
